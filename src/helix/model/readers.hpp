@@ -1,0 +1,27 @@
+#pragma once
+// Lenient readers of values in unit replies. Units send numbers as strings,
+// flags as numbers and text with HTML entities; these readers take whatever
+// came and give the program's idea of it. A null pointer stands for a missing
+// key.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.hpp"
+
+namespace helix::model {
+
+// The member `key` of `object`, or nullptr when it is missing or `object` is
+// not an object.
+const json::Value* field(const json::Value& object, std::string_view key);
+
+std::optional<std::string> json_text(const json::Value* v);
+std::optional<std::string> json_decoded_text(const json::Value* v);
+std::optional<double> json_number(const json::Value* v);
+bool json_flag(const json::Value* v);
+std::optional<std::string> json_web_url(const json::Value* v);
+
+// Decodes HTML character references in one pass.
+std::string decode_entities(std::string_view text);
+
+}  // namespace helix::model
