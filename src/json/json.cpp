@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <limits>
 
 namespace json {
@@ -95,6 +96,19 @@ std::expected<Value, std::string> parse(std::string_view text, std::size_t max_d
     if (v.is_discarded()) return std::unexpected("not a JSON value");
   }
   return v;
+}
+
+bool repeats_top_level_key(std::string_view text) {
+  std::set<std::string, std::less<>> seen;
+  bool repeated = false;
+  const Value::parser_callback_t note = [&](int depth, Value::parse_event_t event, Value& parsed) {
+    if (event == Value::parse_event_t::key && depth == 1 &&
+        !seen.insert(parsed.get<std::string>()).second)
+      repeated = true;
+    return depth == 0;  // nothing below the top is kept
+  };
+  [[maybe_unused]] const Value top = Value::parse(text.begin(), text.end(), note, false);
+  return repeated;
 }
 
 std::string dump(const Value& v) {

@@ -23,6 +23,11 @@ inline constexpr std::size_t DEFAULT_DEPTH = 128;
 std::expected<Value, std::string> parse(std::string_view text,
                                         std::size_t max_depth = DEFAULT_DEPTH);
 
+// True when the text is an object naming one key twice at its top level.
+// The parser keeps the last of two equal keys; files whose meaning would be
+// ambiguous use this to refuse them.
+bool repeats_top_level_key(std::string_view text);
+
 // Compact form; numbers in their shortest form that reads back, non-finite
 // numbers as null, invalid UTF-8 in strings replaced by U+FFFD.
 std::string dump(const Value& v);

@@ -1,0 +1,95 @@
+#include "store/file_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "json/json.hpp"
+#include "logging/log.hpp"
+#include "text/unicode.hpp"
+
+namespace store {
+
+namespace {
+
+using helix::model::DeviceAddr;
+
+
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+std::error_code write_whole(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::error_code ec = last_error();
+      ::close(fd);
+      return ec;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return last_error();
+  return {};
+}
+
+void warn_not_saved(const std::error_code& ec) {
+  logging::warn(LOG_TARGET, "Could not remember the Helix's address: " + ec.message());
+}
+
+}  // namespace
+
+std::string serialize_saved(const DeviceAddr& device) {
+  json::Value saved = json::Value::object();
+  saved["device"] = device.to_json();
+  return json::dump_pretty(saved);
+}
+
+std::optional<DeviceAddr> parse_saved(std::string_view text) {
+  if (!text::is_valid_utf8(text)) return std::nullopt;
+  const auto value = json::parse(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto member = value->find("device");
+  if (member == value->end()) return std::nullopt;
+  if (json::repeats_top_level_key(text)) return std::nullopt;
+  auto device = DeviceAddr::from_json(*member);
+  if (!device || !DeviceAddr::valid_host(device->host) || device->port == 0) return std::nullopt;
+  return *device;
+}
+
+FileStore::FileStore(const std::filesystem::path& folder) : path_(folder / DEVICE_FILE) {}
+
+std::optional<DeviceAddr> FileStore::load() {
+  const auto bytes = read_whole(path_);
+  if (!bytes) return std::nullopt;
+  return parse_saved(*bytes);
+}
+
+void FileStore::save(const DeviceAddr& device) {
+  std::error_code ec;
+  if (path_.has_parent_path()) {
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    if (ec) return warn_not_saved(ec);
+  }
+  const std::string bytes = serialize_saved(device);
+  std::filesystem::path temporary = path_;
+  temporary.replace_extension("json.tmp");
+  if (ec = write_whole(temporary, bytes); ec) return warn_not_saved(ec);
+  std::filesystem::rename(temporary, path_, ec);
+  if (ec) return warn_not_saved(ec);
+}
+
+}  // namespace store
