@@ -24,9 +24,10 @@ test: setup
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Fuzz every harness with libFuzzer for FUZZ_SECONDS each (clang).
+# Fuzz every harness with libFuzzer for FUZZ_SECONDS each (clang 19: older clang
+# cannot compile std::expected from libstdc++ 12).
 fuzz: setup
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++-19 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDORVANE_SANITIZE=ON -DDORVANE_LIBFUZZER=ON -DDORVANE_SHELL=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target $$(cd fuzz && ls *_fuzz.cpp | sed 's/_fuzz.cpp//; s/^/fuzz_/')
 	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS)

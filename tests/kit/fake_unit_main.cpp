@@ -1,0 +1,75 @@
+// The fake unit as a program of its own, for end-to-end tests:
+//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]
+// Answers "/getStatus" with the file's JSON (or a built-in Helix status),
+// prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "kit/fake_unit.hpp"
+
+int main(int argc, char** argv) {
+  kit::FakeUnit::Options options;
+  std::string status_file;
+  bool have_port = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--host" && i + 1 < argc) {
+      options.host = argv[++i];
+    } else if (!have_port) {
+      char* end = nullptr;
+      const long port = std::strtol(arg.c_str(), &end, 10);
+      if (arg.empty() || *end != '\0' || port < 0 || port > 65535) {
+        std::cerr << "fake_unit: bad port " << arg << "\n";
+        return 2;
+      }
+      options.port = static_cast<std::uint16_t>(port);
+      have_port = true;
+    } else if (status_file.empty()) {
+      status_file = arg;
+    } else {
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+      return 2;
+    }
+  }
+  if (!have_port) {
+    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+    return 2;
+  }
+
+  json::Value status = kit::FakeUnit::default_status();
+  if (!status_file.empty()) {
+    std::ifstream in(status_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    if (!in || !parsed) {
+      std::cerr << "fake_unit: " << status_file << " holds no JSON\n";
+      return 2;
+    }
+    status = std::move(*parsed);
+  }
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  // Blocked before the server's thread starts, so only sigwait sees them.
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  try {
+    kit::FakeUnit unit(options);
+    unit.set_status(status);
+    std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
+    int signal = 0;
+    sigwait(&stop, &signal);
+  } catch (const std::exception& e) {
+    std::cerr << "fake_unit: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
