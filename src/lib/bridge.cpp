@@ -1,0 +1,160 @@
+#include "lib/bridge.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "lib/main_thread.hpp"
+#include "logging/log.hpp"
+#include "shell/bridge_protocol.hpp"
+#include "shell/page_calls.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* LOG_TARGET = "dorvane_lib";
+
+// Reply values are built in a context of their own; the web view carries
+// them to the page as JSON.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+void send(WebKitScriptMessageReply* reply, const commands::Reply& r) {
+  const std::string envelope_text = reply_envelope(r);
+  JSCValue* envelope = jsc_value_new_from_json(reply_context(), envelope_text.c_str());
+  if (!envelope) {
+    webkit_script_message_reply_return_error_message(reply, "The reply could not be read");
+    return;
+  }
+  webkit_script_message_reply_return_value(reply, envelope);
+  g_object_unref(envelope);
+}
+
+// The one answer to one page call. The core may answer from any thread, and
+// later; the web view's reply is only touched on the main thread.
+struct PendingReply {
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  ~PendingReply() {
+    // Dropped without an answer (or after one): the last reference goes on
+    // the main thread, where the web view answers an unanswered call itself.
+    if (WebKitScriptMessageReply* r = reply)
+      on_main_thread([r] { webkit_script_message_reply_unref(r); });
+  }
+  WebKitScriptMessageReply* reply;
+  std::atomic<bool> answered{false};
+};
+
+commands::ReplySink sink_for(WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply);
+  return [pending](commands::Reply r) {
+    if (pending->answered.exchange(true)) return;  // exactly one answer per call
+    on_main_thread([pending, r = std::move(r)] { send(pending->reply, r); });
+  };
+}
+
+}  // namespace
+
+Bridge::Bridge(const Context& context, commands::Dispatch dispatch)
+    : context_(context), dispatch_(std::move(dispatch)) {}
+
+void Bridge::attach(GtkWindow* window, WebKitWebView* view) {
+  window_ = window;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &desktop_prefers_dark_, nullptr);
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const std::string source(bridge_script());
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  const std::string signal = std::string("script-message-with-reply-received::") + MESSAGE_HANDLER;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_HANDLER, nullptr);
+
+  // A window drag starts from the press that the page saw; the page asks for
+  // it only after the press has reached it.
+  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
+}
+
+gboolean Bridge::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
+  Press& press = static_cast<Bridge*>(self)->press_;
+  if (event->type == GDK_BUTTON_PRESS) {
+    press = Press{true, event->button, event->x_root, event->y_root, event->time};
+  } else if (event->type == GDK_BUTTON_RELEASE && event->button == press.button) {
+    press.held = false;
+  }
+  return FALSE;  // the page still gets every press
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<Bridge*>(self)->handle(value, sink_for(reply));
+  return TRUE;
+}
+
+void Bridge::handle(JSCValue* value, commands::ReplySink sink) {
+  using commands::Reply;
+  // The page sends its message as JSON text, which keeps the arguments' keys
+  // in their order; the web view's own conversion of objects does not.
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  auto message = read_message(text ? text : "");
+  g_free(text);
+  if (!message) return sink(Reply::reject_text(message.error()));
+
+  auto call = admit(context_.capability, message->name, message->args);
+  if (!call) return sink(Reply::reject_text(call.error()));
+
+  using Kind = PageCall::Kind;
+  switch (call->kind) {
+    case Kind::Command:
+      dispatch_(message->name, std::move(message->args), std::move(sink));
+      return;
+    case Kind::SetTheme: {
+      const gboolean dark = call->theme ? *call->theme == Theme::Dark : desktop_prefers_dark_;
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+      return sink(Reply::json(nullptr));
+    }
+    case Kind::IsFullscreen: {
+      GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
+      const bool full = w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN);
+      return sink(Reply::json(full));
+    }
+    case Kind::StartDragging:
+      if (press_.held) {
+        gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
+                                   static_cast<gint>(press_.y_root), press_.time);
+        press_.held = false;
+      }
+      return sink(Reply::json(nullptr));
+    case Kind::OpenUrl: {
+      struct Opening {
+        std::string url;
+        commands::ReplySink sink;
+      };
+      auto* opening = new Opening{call->url, std::move(sink)};
+      g_app_info_launch_default_for_uri_async(
+          opening->url.c_str(), nullptr, nullptr,
+          [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Opening> o(static_cast<Opening*>(data));
+            GError* error = nullptr;
+            if (g_app_info_launch_default_for_uri_finish(result, &error)) return o->sink(Reply::json(nullptr));
+            const std::string why = error ? error->message : "no reason given";
+            g_clear_error(&error);
+            logging::warn(LOG_TARGET, fmt::format("Could not open {}: {}", o->url, why));
+            o->sink(Reply::reject_text(fmt::format("Could not open {}: {}", o->url, why)));
+          },
+          opening);
+      return;
+    }
+  }
+}
+
+}  // namespace shell
