@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -176,6 +178,28 @@ void FakeUnit::route(std::string target, Reply reply) {
   route(std::move(target), [reply = std::move(reply)](const Request&) { return reply; });
 }
 
+void FakeUnit::route_sequence(std::string target, std::vector<Reply> replies) {
+  struct Turns {
+    std::mutex mutex;
+    std::vector<Reply> replies;
+    std::size_t next = 0;
+  };
+  auto turns = std::make_shared<Turns>();
+  turns->replies = std::move(replies);
+  route(std::move(target), [turns](const Request&) {
+    std::lock_guard lock(turns->mutex);
+    if (turns->replies.empty()) return Reply::status_only(404);
+    const std::size_t at = std::min(turns->next, turns->replies.size() - 1);
+    ++turns->next;
+    return turns->replies[at];
+  });
+}
+
+void FakeUnit::unroute(std::string_view target) {
+  std::lock_guard lock(mutex_);
+  if (auto it = routes_.find(target); it != routes_.end()) routes_.erase(it);
+}
+
 void FakeUnit::fallback(Handler handler) {
   std::lock_guard lock(mutex_);
   fallback_ = std::move(handler);
@@ -187,6 +211,87 @@ void FakeUnit::target_key(std::function<std::string(std::string_view)> key) {
 }
 
 void FakeUnit::set_status(const json::Value& status) { route("/getStatus", Reply::json(status)); }
+
+json::Value FakeUnit::default_b_series_status() {
+  return json::Value::parse(R"({"source":"library","volume":25,"playing":true,"trackid":2000017,)"
+                            R"("albumid":1000004,"artist":"Nils Frahm","album":"Spaces","track":"Says",)"
+                            R"("cdloaded":false,"random":false,"duration":560,"timeIntoTrack":12,)"
+                            R"("timeLeft":548,"sonos":[],"sonosActive":[]})");
+}
+
+void FakeUnit::be_b_series(std::string cgi) {
+  cgi_ = cgi;
+  {
+    std::lock_guard lock(b_series_mutex_);
+    if (b_series_status_.is_null()) b_series_status_ = default_b_series_status();
+  }
+  unroute("/getStatus");
+  target_key([](std::string_view target) { return without_time_stamp(target); });
+  const std::string base = "/" + cgi + "?";
+  route(base + "status", [this](const Request&) { return Reply::json(b_series_status()); });
+  const std::string room = base + "sonosStatus&sonos=";
+  fallback([this, base, room](const Request& r) {
+    const std::string key = without_time_stamp(r.target);
+    if (key.starts_with(room)) {
+      const std::string_view digits = std::string_view(key).substr(room.size());
+      unsigned position = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), position);
+      std::lock_guard lock(b_series_mutex_);
+      if (ec == std::errc() && end == digits.data() + digits.size())
+        if (auto it = sonos_rooms_.find(position); it != sonos_rooms_.end()) return it->second;
+      return Reply::status_only(404);
+    }
+    if (key.starts_with(base)) return Reply::json(json::Value::object());
+    return Reply::status_only(404);
+  });
+}
+
+void FakeUnit::set_b_series_status(json::Value status) {
+  std::lock_guard lock(b_series_mutex_);
+  b_series_status_ = std::move(status);
+  b_series_provider_ = nullptr;
+}
+
+void FakeUnit::b_series_status_provider(std::function<json::Value()> provider) {
+  std::lock_guard lock(b_series_mutex_);
+  b_series_provider_ = std::move(provider);
+}
+
+json::Value FakeUnit::b_series_status() const {
+  std::function<json::Value()> provider;
+  {
+    std::lock_guard lock(b_series_mutex_);
+    if (!b_series_provider_) return b_series_status_;
+    provider = b_series_provider_;
+  }
+  return provider();
+}
+
+void FakeUnit::set_sonos(json::Value names, std::optional<json::Value> active) {
+  std::lock_guard lock(b_series_mutex_);
+  if (!b_series_status_.is_object()) b_series_status_ = default_b_series_status();
+  b_series_status_["sonos"] = std::move(names);
+  if (active)
+    b_series_status_["sonosActive"] = std::move(*active);
+  else
+    b_series_status_.erase("sonosActive");
+}
+
+void FakeUnit::set_sonos_room_status(unsigned position, Reply reply) {
+  std::lock_guard lock(b_series_mutex_);
+  sonos_rooms_[position] = std::move(reply);
+}
+
+void FakeUnit::set_sonos_room_status(unsigned position, const json::Value& status) {
+  set_sonos_room_status(position, Reply::json(status));
+}
+
+void FakeUnit::be_web_server() {
+  std::lock_guard lock(mutex_);
+  routes_.clear();
+  fallback_ = nullptr;
+  key_ = nullptr;
+}
 
 std::vector<Request> FakeUnit::requests() const {
   std::lock_guard lock(mutex_);
@@ -373,6 +478,28 @@ HangingListener::HangingListener() {
 HangingListener::~HangingListener() {
   for (int fd : fillers_) ::close(fd);
   if (listener_ >= 0) ::close(listener_);
+}
+
+std::string without_time_stamp(std::string_view target) {
+  static constexpr std::string_view STAMP = "&time=";
+  std::string out(target);
+  for (std::size_t at = out.find(STAMP); at != std::string::npos; at = out.find(STAMP, at)) {
+    std::size_t end = at + STAMP.size();
+    while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+    out.erase(at, end - at);
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> time_stamp(std::string_view target) {
+  static constexpr std::string_view STAMP = "&time=";
+  const std::size_t at = target.find(STAMP);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = target.substr(at + STAMP.size());
+  std::uint64_t ms = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), ms);
+  if (ec != std::errc() || end == rest.data()) return std::nullopt;
+  return ms;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -1,6 +1,8 @@
 #pragma once
 // A fake Viroziv unit: a real HTTP/1.1 server on a loopback address, on its
 // own thread, with scripted routes, fault modes and a log of what it was sent.
+// It starts as a Helix; it can be turned into a B-series unit under either
+// CGI name, with Sonos rooms, or into a plain web server that knows nothing.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -98,6 +100,9 @@ class FakeUnit {
   // Routes match the target exactly (after the key function, if one is set).
   void route(std::string target, Handler handler);
   void route(std::string target, Reply reply);
+  // The replies in turn, one per request; the last one then repeats.
+  void route_sequence(std::string target, std::vector<Reply> replies);
+  void unroute(std::string_view target);
   // For targets without a route; 404 with an empty body by default.
   void fallback(Handler handler);
   // Maps a target to its route key, e.g. to drop a time stamp before matching.
@@ -106,6 +111,30 @@ class FakeUnit {
   // The Helix status route "/getStatus" answers this JSON.
   void set_status(const json::Value& status);
   static json::Value default_status();
+
+  // Answers like a B-series unit whose endpoint is `cgi`: "/getStatus" is
+  // gone (404), routes are matched with every "&time=…" stamp removed (the
+  // log keeps the exact target), "/{cgi}?status" answers the B-series status,
+  // "/{cgi}?sonosStatus&sonos=K" the status of the room at 0-based position K
+  // (404 for a room without one), and any other command under the CGI
+  // answers 200 with "{}". Routes added later take precedence.
+  void be_b_series(std::string cgi = "b2cgi.fcgi");
+  // The B-series status, read at each status request, so a test can change
+  // it between polls.
+  void set_b_series_status(json::Value status);
+  // Or a provider asked at each status request (on the server's thread).
+  void b_series_status_provider(std::function<json::Value()> provider);
+  json::Value b_series_status() const;
+  static json::Value default_b_series_status();
+  // Puts "sonos" into the B-series status, and "sonosActive" when given
+  // (removed otherwise).
+  void set_sonos(json::Value names, std::optional<json::Value> active = std::nullopt);
+  void set_sonos_room_status(unsigned position, Reply reply);
+  void set_sonos_room_status(unsigned position, const json::Value& status);
+  const std::string& cgi() const { return cgi_; }
+
+  // A web server that is no unit at all: 404 for every target.
+  void be_web_server();
 
   std::vector<Request> requests() const;
   std::vector<std::string> targets() const;
@@ -135,6 +164,12 @@ class FakeUnit {
   Handler fallback_;
   std::function<std::string(std::string_view)> key_;
   std::vector<Request> log_;
+
+  std::string cgi_;  // set once, before requests arrive
+  mutable std::mutex b_series_mutex_;
+  json::Value b_series_status_;
+  std::function<json::Value()> b_series_provider_;
+  std::map<unsigned, Reply> sonos_rooms_;
 
   std::atomic<std::size_t> opened_{0};
   std::atomic<std::size_t> open_{0};
@@ -175,6 +210,11 @@ class HangingListener {
   std::vector<int> fillers_;
   std::uint16_t port_ = 0;
 };
+
+// A B-series target with every "&time=" and the digits after it removed.
+std::string without_time_stamp(std::string_view target);
+// The digits after the first "&time=" of a target, as a number.
+std::optional<std::uint64_t> time_stamp(std::string_view target);
 
 // Polls `done` every few milliseconds until it holds or `limit` has passed.
 bool eventually(const std::function<bool()>& done,

@@ -1,24 +1,35 @@
 #pragma once
 // The one object through which the program speaks HTTP to units of both
-// families: two transports, the request gate and the transfer gate.
+// families: two transports, the request gate and the transfer gate, and what
+// it has learned about each unit (its API, its output, its radio trail).
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "helix/client/error.hpp"
 #include "helix/client/gate.hpp"
+#include "helix/client/key.hpp"
+#include "helix/client/outputs.hpp"
+#include "helix/client/protocol.hpp"
+#include "helix/client/radio_trail.hpp"
 #include "helix/client/retry.hpp"
 #include "helix/client/transport.hpp"
 #include "helix/model/device_addr.hpp"
+#include "helix/model/status.hpp"
 
 namespace helix::client {
 
@@ -29,7 +40,11 @@ struct ClientSettings {
   // unit, the single-use one none.
   TransportSettings transport = unit_client_builder();
   std::array<std::chrono::milliseconds, 2> retry_waits = RETRY_WAITS;
+  // The total time-out of a command's request and of a command's status read.
+  Duration command_timeout = std::chrono::seconds(6);
 };
+
+using StatusResult = std::expected<model::Status, HelixError>;
 
 class HelixClient {
  public:
@@ -62,6 +77,74 @@ class HelixClient {
 
   const Settings& settings() const { return settings_; }
 
+  // --- Identification and the per-unit tables ---
+
+  // Finds out which API answers at `addr`: "getStatus" for a Helix, then the
+  // B-series status under each CGI name. One attempt per request, each with
+  // the whole `timeout`, on the single-use transport and without the gate.
+  // Fails only as Unreachable or Timeout (nothing answered "getStatus") or as
+  // NotAHelix (something answered, but neither API).
+  boost::asio::awaitable<StatusResult> identify(model::DeviceAddr addr, Duration timeout);
+
+  void learn(const model::DeviceAddr& addr, Protocol protocol);
+  // The learned CGI name of a B-series unit; none for a Helix and for a unit
+  // never identified.
+  std::optional<std::string> protocol(const model::DeviceAddr& addr) const;
+
+  // The output the unit plays to: 0 for its own speakers, else the id of a
+  // Sonos room.
+  std::uint32_t output(const model::DeviceAddr& addr) const;
+  // Fills `zones` and `zone` of a B-series status from its rooms and the
+  // stored output; an output whose room has gone falls back to 0.
+  model::Status with_outputs(const model::DeviceAddr& addr, model::Status status);
+  // Stores the output named `name`: the own speakers or one of `rooms`.
+  std::expected<void, HelixError> choose_output(const model::DeviceAddr& addr,
+                                                const std::vector<SonosRoom>& rooms,
+                                                std::string_view name);
+
+  // The trail's crumbs joined with ">", or none without crumbs.
+  std::optional<std::string> radio_crumbs(const model::DeviceAddr& addr) const;
+  // A copy of the unit's trail, none before any radio step touched it.
+  std::optional<RadioTrail> trail(const model::DeviceAddr& addr) const;
+  // Runs `change` on the unit's trail (created empty the first time) under
+  // the trail lock; it must not wait on anything.
+  template <typename F>
+  decltype(auto) with_trail(const model::DeviceAddr& addr, F&& change) {
+    std::lock_guard lock(trails_mutex_);
+    return std::forward<F>(change)(trails_[addr]);
+  }
+  void set_trail_crumbs(const model::DeviceAddr& addr, std::vector<std::string> crumbs);
+  void set_trail_items(const model::DeviceAddr& addr, std::vector<model::RadioItem> items);
+
+  // --- Operations ---
+
+  // The unit's status in its learned family (a Helix when not identified),
+  // within the command time-out, retried on no answer.
+  boost::asio::awaitable<StatusResult> status(model::DeviceAddr addr);
+  // A B-series status with its radio crumbs and outputs; while a Sonos room
+  // is the output, the room's own status is laid over it. The gate is let go
+  // between the two requests.
+  boost::asio::awaitable<StatusResult> b_series_status(model::DeviceAddr addr, std::string cgi,
+                                                       Duration timeout, Retry retry);
+  // A transport key; B-series units get it for the chosen output.
+  boost::asio::awaitable<std::expected<void, HelixError>> press(model::DeviceAddr addr, Key key);
+  // "{cgi}?{command}&time=…" to a B-series unit; `command` is already encoded.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> request_b_series(
+      model::DeviceAddr addr, std::string command, Retry retry);
+  // Plays a library item or CD track by id on the chosen output.
+  boost::asio::awaitable<std::expected<void, HelixError>> play_id(model::DeviceAddr addr,
+                                                                  std::uint64_t id);
+
+  // Refuses a B-series unit; a unit not yet identified passes.
+  std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
+  // The unit's CGI name; refuses a Helix and a unit not yet identified.
+  std::expected<std::string, HelixError> b_series_only(const model::DeviceAddr& addr) const;
+
+  // "{cgi}?{command}&time={ms}" with the wall-clock time now, or at `ms`.
+  static std::string b_series_path(std::string_view cgi, std::string_view command);
+  static std::string b_series_path(std::string_view cgi, std::string_view command,
+                                   std::uint64_t ms);
+
  private:
   boost::asio::any_io_executor executor_;
   Settings settings_;
@@ -70,8 +153,18 @@ class HelixClient {
   std::shared_ptr<Transport> pooled_;
   Gate request_gate_;
   Gate transfer_gate_;
-  // The per-unit tables (learned protocol, chosen output, radio trail) join
-  // here, each under its own plain lock.
+  // The per-unit tables. Each lock is held for one lookup or write, never
+  // across a wait; entries are never removed.
+  mutable std::mutex protocols_mutex_;
+  std::unordered_map<model::DeviceAddr, Protocol> protocols_;
+  mutable std::mutex outputs_mutex_;
+  std::unordered_map<model::DeviceAddr, std::uint32_t> outputs_;
+  mutable std::mutex trails_mutex_;
+  std::unordered_map<model::DeviceAddr, RadioTrail> trails_;
 };
+
+// A Helix "getStatus" reply from `addr`. Anything that is not one, unreadable
+// JSON included, is NotAHelix: something answered, but not a Helix.
+StatusResult read_status(std::string_view bytes, const model::DeviceAddr& addr);
 
 }  // namespace helix::client
