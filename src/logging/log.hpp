@@ -29,7 +29,7 @@ void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
 void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 
 // The line layout: time stamp, [target], [level], message.
-inline constexpr const char* PATTERN = "%Y-%m-%d %H:%M:%S%.f [%n] [%l] %v";
+inline constexpr const char* PATTERN = "%Y-%m-%d %H:%M:%S.%e [%n] [%l] %v";
 
 struct Line {
   Level level;

@@ -31,6 +31,10 @@ void append_utf8(std::string& out, char32_t c);
 // An invalid subpart yields U+FFFD and advances past the maximal subpart.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 
+// The text between double quotes with quotes, backslashes and control
+// characters escaped by a backslash, as log lines show a value.
+std::string debug_quoted(std::string_view s);
+
 // ASCII-only lower casing (no locale).
 std::string ascii_lower(std::string_view s);
 bool ascii_iequals(std::string_view a, std::string_view b);

@@ -2,11 +2,13 @@
 //   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
+// SIGHUP reads the file again, so a test can change what the unit plays.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,32 +43,35 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  json::Value status = kit::FakeUnit::default_status();
-  if (!status_file.empty()) {
+  const auto read_status = [&]() -> std::optional<json::Value> {
+    if (status_file.empty()) return kit::FakeUnit::default_status();
     std::ifstream in(status_file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     auto parsed = json::parse(text.str());
     if (!in || !parsed) {
       std::cerr << "fake_unit: " << status_file << " holds no JSON\n";
-      return 2;
+      return std::nullopt;
     }
-    status = std::move(*parsed);
-  }
+    return std::move(*parsed);
+  };
+  auto status = read_status();
+  if (!status) return 2;
 
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   // Blocked before the server's thread starts, so only sigwait sees them.
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   try {
     kit::FakeUnit unit(options);
-    unit.set_status(status);
+    unit.set_status(*status);
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
-    int signal = 0;
-    sigwait(&stop, &signal);
+    for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
+      if (auto again = read_status()) unit.set_status(*again);
   } catch (const std::exception& e) {
     std::cerr << "fake_unit: " << e.what() << "\n";
     return 1;

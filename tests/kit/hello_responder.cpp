@@ -7,10 +7,10 @@ namespace kit {
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-HelloResponder::HelloResponder(Script script, const std::string& host)
+HelloResponder::HelloResponder(Script script, const std::string& host, std::uint16_t port)
     : script_(std::move(script)), socket_(io_) {
   socket_.open(udp::v4());
-  socket_.bind(udp::endpoint(asio::ip::make_address_v4(host), 0));
+  socket_.bind(udp::endpoint(asio::ip::make_address_v4(host), port));
   endpoint_ = socket_.local_endpoint();
   receive();
   thread_ = std::thread([this] { io_.run(); });

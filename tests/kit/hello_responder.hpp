@@ -23,8 +23,10 @@ class HelloResponder {
     int copies = 1;                      // the same answer sent this often
   };
 
-  // Binds to host:0 (any 127.x.y.z works on Linux loopback).
-  explicit HelloResponder(Script script, const std::string& host = "127.0.0.1");
+  // Binds to host:port (any 127.x.y.z works on Linux loopback; port 0 lets
+  // the system choose).
+  explicit HelloResponder(Script script, const std::string& host = "127.0.0.1",
+                          std::uint16_t port = 0);
   ~HelloResponder();
   HelloResponder(const HelloResponder&) = delete;
   HelloResponder& operator=(const HelloResponder&) = delete;

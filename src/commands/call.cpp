@@ -1,0 +1,30 @@
+#include "commands/call.hpp"
+
+#include "helix/session/session.hpp"
+
+namespace commands {
+
+namespace {
+Reply state_missing(std::string_view key, std::string_view command) {
+  return Reply::reject_text("state not managed for field `" + std::string(key) + "` on command `" +
+                            std::string(command) + "`");
+}
+}  // namespace
+
+std::expected<std::shared_ptr<helix::session::Session>, Reply> Call::session() const {
+  if (!context_.session) return std::unexpected(state_missing("session", name_));
+  return context_.session;
+}
+
+std::expected<std::shared_ptr<history::History>, Reply> Call::history() const {
+  if (!context_.history) return std::unexpected(state_missing("history", name_));
+  return context_.history;
+}
+
+std::expected<helix::model::DeviceAddr, helix::client::HelixError> Call::device() {
+  auto d = context_.session->device();
+  if (d && wakes_) owe_wake_ = true;
+  return d;
+}
+
+}  // namespace commands

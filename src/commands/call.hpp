@@ -1,0 +1,64 @@
+#pragma once
+// One command call as its body sees it: the shared state, the arguments and
+// the connected unit. The wake rule lives here: a waking command that was
+// given the unit wakes the session once, after its work, whatever came of it.
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "commands/args.hpp"
+#include "commands/dispatch.hpp"
+#include "commands/reply.hpp"
+#include "helix/client/error.hpp"
+#include "helix/model/device_addr.hpp"
+
+namespace commands {
+
+class Call {
+ public:
+  // A call owns what it was given, so a task can outlive the dispatcher.
+  Call(Context context, std::string name, json::Value args, bool wakes)
+      : context_(std::move(context)),
+        name_(std::move(name)),
+        args_json_(std::move(args)),
+        args_(name_, args_json_),
+        wakes_(wakes) {}
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  std::string_view name() const { return name_; }
+  const Args& args() const { return args_; }
+  const Context& context() const { return context_; }
+
+  // Shared state by its key; a missing one is the bridge's rejection.
+  std::expected<std::shared_ptr<helix::session::Session>, Reply> session() const;
+  std::expected<std::shared_ptr<history::History>, Reply> history() const;
+
+  // The connected unit (Session::device). Once it is given, a waking command
+  // owes the session one wake-up.
+  std::expected<helix::model::DeviceAddr, helix::client::HelixError> device();
+
+  bool owes_wake() const { return owe_wake_; }
+
+ private:
+  Context context_;
+  std::string name_;
+  json::Value args_json_;
+  Args args_;
+  bool wakes_;
+  bool owe_wake_ = false;
+};
+
+// A failed argument or state becomes its bare-text rejection.
+inline Reply bridge_rejection(std::string text) { return Reply::reject_text(std::move(text)); }
+
+// The reply of a body's outcome: the value, or the error's {code, message}.
+inline Reply reply_of(std::expected<json::Value, helix::client::HelixError> outcome) {
+  if (outcome) return Reply::json(std::move(*outcome));
+  return Reply::reject(outcome.error().serialize());
+}
+
+}  // namespace commands

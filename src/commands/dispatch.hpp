@@ -1,0 +1,46 @@
+#pragma once
+// The one entry point from the page into the core: matches a command name,
+// takes the shared state and arguments it declares, runs it where it belongs
+// (on the caller's thread or as a task of its own) and sends exactly one reply.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "commands/reply.hpp"
+#include "json/json.hpp"
+
+namespace helix::session {
+class Session;
+}
+namespace history {
+class History;
+}
+
+namespace commands {
+
+inline constexpr std::string_view LOG_TARGET = "dorvane_lib::commands";
+
+// The shared state registered at start-up; a command takes what it declares.
+struct Context {
+  // Where task commands run: the shared multi-threaded task runtime.
+  boost::asio::any_io_executor executor;
+  std::shared_ptr<helix::session::Session> session;
+  std::shared_ptr<history::History> history;
+};
+
+// False when the name is none of the commands (the call is then the
+// shell's to reject); true when the call was taken over and its reply will
+// come. Never waits for a unit.
+bool dispatch_command(const Context& context, const std::string& name, json::Value args,
+                      ReplySink reply);
+
+// dispatch_command, rejecting an unknown name with "Command {} not found".
+void dispatch_or_reject(const Context& context, const std::string& name, json::Value args,
+                        ReplySink reply);
+
+// The names the dispatcher knows today, in table order.
+std::vector<std::string_view> command_names();
+
+}  // namespace commands

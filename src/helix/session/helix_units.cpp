@@ -1,0 +1,34 @@
+#include "helix/session/helix_units.hpp"
+
+namespace helix::session {
+
+namespace asio = boost::asio;
+
+HelixUnits::HelixUnits(std::shared_ptr<client::HelixClient> client, NetworkSearch search)
+    : client_(std::move(client)), search_(std::move(search)) {}
+
+asio::awaitable<StatusResult> HelixUnits::identify(const model::DeviceAddr& addr,
+                                                   std::chrono::milliseconds timeout) {
+  co_return co_await client_->identify(addr, timeout);
+}
+
+void HelixUnits::reset_connections() { client_->reset_connections(); }
+
+asio::awaitable<StatusResult> HelixUnits::poll_status(const model::DeviceAddr& addr,
+                                                      std::chrono::milliseconds timeout) {
+  const model::DeviceAddr unit = addr;
+  if (std::optional<std::string> cgi = client_->protocol(unit)) {
+    co_return co_await client_->b_series_status(unit, std::move(*cgi), timeout,
+                                                client::Retry::Never);
+  }
+  auto body = co_await client_->request(unit, "getStatus", std::nullopt, timeout,
+                                        client::REPLY_CAP, client::Retry::Never);
+  if (!body) co_return std::unexpected(std::move(body.error()));
+  co_return client::read_status(*body, unit);
+}
+
+asio::awaitable<Found> HelixUnits::find_units(const discovery::Plan& plan, Progress progress) {
+  co_return co_await search_(*client_, plan, std::move(progress));
+}
+
+}  // namespace helix::session

@@ -1,0 +1,187 @@
+// ctest-label: session
+// The run loop's inboxes and its fair wait for the first of several events.
+#include "helix/session/first_of.hpp"
+#include "helix/session/signal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "kit/session_fakes.hpp"
+#include "kit/session_virtual_time.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+using helix::session::Control;
+using helix::session::ControlQueue;
+using helix::session::first_of;
+using helix::session::Notifier;
+using kit::SessionVirtualTime;
+using namespace std::chrono_literals;
+
+struct Context {
+  asio::io_context io;
+  SessionVirtualTime time{io};
+
+  // Coroutine lambdas with captures must outlive their task: callers keep
+  // the lambda in a named variable.
+  void spawn(asio::awaitable<void> task) {
+    asio::co_spawn(io, std::move(task), [](std::exception_ptr e) {
+      if (e) std::rethrow_exception(e);
+    });
+  }
+};
+
+TEST(Notifier, KeepsOneWakeUpUntilTaken) {
+  Context c;
+  Notifier wake(c.io.get_executor());
+  for (int i = 0; i < 50; ++i) wake.notify();
+  int woken = 0;
+  const auto waiter = [&]() -> asio::awaitable<void> {
+    co_await wake.ready();
+    ++woken;
+  };
+  c.spawn(waiter());
+  c.time.settle();
+  EXPECT_EQ(woken, 1);
+  EXPECT_TRUE(wake.take());
+  EXPECT_FALSE(wake.take());
+
+  // Nothing pending: the next wait lasts until the next wake-up.
+  c.spawn(waiter());
+  c.time.advance(1h);
+  EXPECT_EQ(woken, 1);
+  wake.notify();
+  c.time.settle();
+  EXPECT_EQ(woken, 2);
+}
+
+TEST(Notifier, WakeUpFromAnotherThread) {
+  asio::io_context io;
+  auto guard = asio::make_work_guard(io);
+  Notifier wake(io.get_executor());
+  std::thread runner([&] { io.run(); });
+  auto done = asio::co_spawn(io, wake.ready(), asio::use_future);
+  std::this_thread::sleep_for(20ms);  // most likely waiting by now; either way it must end
+  wake.notify();
+  EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+  guard.reset();
+  io.stop();
+  runner.join();
+}
+
+TEST(ControlQueue, DeliversEveryMessageInOrderThenTheEnd) {
+  Context c;
+  ControlQueue q(c.io.get_executor());
+  EXPECT_FALSE(q.take().has_value());
+  q.send(Control::adopt({kit::session_addr("10.0.0.2"), kit::session_status(1)}));
+  q.send(Control::rescan());
+  q.send(Control::adopt({kit::session_addr("10.0.0.3"), kit::session_status(2)}));
+  q.close();
+  q.send(Control::rescan());  // after the end: dropped
+  EXPECT_EQ(q.size(), 3u);
+
+  std::vector<std::string> seen;
+  bool ended = false;
+  const auto task = [&]() -> asio::awaitable<void> {
+    for (;;) {
+      co_await q.ready();
+      auto m = q.take();
+      if (!m) {
+        ended = true;
+        co_return;
+      }
+      if (auto* a = std::get_if<Control::Adopt>(&m->message))
+        seen.push_back(a->candidate->device.host);
+      else
+        seen.push_back("rescan");
+    }
+  };
+  c.spawn(task());
+  c.time.settle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"10.0.0.2", "rescan", "10.0.0.3"}));
+  EXPECT_TRUE(ended);
+}
+
+TEST(FirstOf, FirstToFinishWinsAndTheOthersAreCancelledFirst) {
+  Context c;
+  Notifier never(c.io.get_executor());
+  std::optional<std::size_t> winner;
+  std::chrono::steady_clock::duration at{};
+  const auto task = [&]() -> asio::awaitable<void> {
+    std::mt19937 random(7);
+    std::vector<asio::awaitable<void>> waits;
+    waits.push_back(c.time.sleep_for(20ms));
+    waits.push_back(c.time.sleep_for(10ms));
+    waits.push_back(never.ready());
+    winner = co_await first_of(std::move(waits), random);
+    at = c.time.elapsed();
+  };
+  c.spawn(task());
+  c.time.advance(1s);
+  EXPECT_EQ(winner, 1u);
+  EXPECT_EQ(at, 10ms);
+  EXPECT_EQ(c.time.sleepers(), 0u);  // the 20 ms sleep went with the group
+}
+
+TEST(FirstOf, WaitsReadyTogetherWinInTurnAndLoseNothing) {
+  std::set<std::size_t> winners;
+  for (std::uint32_t seed = 0; seed < 64; ++seed) {
+    Context c;
+    Notifier wake(c.io.get_executor());
+    ControlQueue q(c.io.get_executor());
+    wake.notify();
+    q.send(Control::rescan());
+    std::optional<std::size_t> winner;
+    const auto task = [&]() -> asio::awaitable<void> {
+      std::mt19937 random(seed);
+      std::vector<asio::awaitable<void>> waits;
+      waits.push_back(wake.ready());
+      waits.push_back(q.ready());
+      winner = co_await first_of(std::move(waits), random);
+    };
+    c.spawn(task());
+    c.time.settle();
+    ASSERT_TRUE(winner.has_value());
+    winners.insert(*winner);
+    // Waiting took nothing away: both are still there to be taken.
+    EXPECT_TRUE(wake.pending());
+    EXPECT_EQ(q.size(), 1u);
+  }
+  EXPECT_EQ(winners, (std::set<std::size_t>{0, 1}));
+}
+
+asio::awaitable<void> fails() {
+  throw std::runtime_error("broken");
+  co_return;
+}
+
+TEST(FirstOf, TheWinnersFailureComesThrough) {
+  Context c;
+  bool caught = false;
+  const auto task = [&]() -> asio::awaitable<void> {
+    std::mt19937 random(1);
+    std::vector<asio::awaitable<void>> waits;
+    waits.push_back(fails());
+    waits.push_back(c.time.sleep_for(1s));
+    try {
+      co_await first_of(std::move(waits), random);
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  };
+  c.spawn(task());
+  c.time.settle();
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(c.time.sleepers(), 0u);
+}
+
+}  // namespace
