@@ -49,4 +49,6 @@ commands::Dispatch fake_dispatch() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return shell::run(argc, argv, fake_dispatch()); }
+int main(int argc, char** argv) {
+  return shell::run(argc, argv, [](const shell::AppDirs&) { return fake_dispatch(); });
+}

@@ -62,6 +62,7 @@ Context context_on_own_thread() {
 
 struct App {
   Context context;
+  StartCore start_core;
   commands::Dispatch dispatch;
   bool automation = false;
   std::unique_ptr<MainWindow> window;
@@ -76,14 +77,11 @@ void setup(GtkApplication* gtk_app, gpointer data) {
   if (auto logged = start_logging(dirs->log, std::string(app.context.identity.name)); !logged)
     build_failed(logged.error());
 
+  // The session starts searching before the window opens; its snapshots
+  // reach the page once the page is shown, and the page asks for the current
+  // one when it starts.
+  app.dispatch = app.start_core(*dirs);
   app.window = std::make_unique<MainWindow>(gtk_app, app.context, *dirs, app.dispatch, app.automation);
-
-  // SESSION: the core's session is created here once it exists: the
-  // configured address from HELIX_ADDRESS, the address store on "device.json"
-  // in dirs->data, the planner of the local private networks and the state
-  // listener; it is registered as shared state and its run loop is started
-  // on the task runtime. Until then the page's commands all answer that they
-  // are not found.
 }
 
 // The first launch, and every later one (handed over by the single-instance
@@ -95,7 +93,7 @@ void activate(GtkApplication*, gpointer data) {
 
 }  // namespace
 
-int run(int argc, char** argv, commands::Dispatch dispatch) {
+int run(int argc, char** argv, StartCore start_core) {
   bool automation = false;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -104,7 +102,7 @@ int run(int argc, char** argv, commands::Dispatch dispatch) {
   }
   args.push_back(nullptr);
 
-  App app{context_on_own_thread(), std::move(dispatch), automation, nullptr};
+  App app{context_on_own_thread(), std::move(start_core), {}, automation, nullptr};
 
   if (!gtk_init_check(nullptr, nullptr)) build_failed("cannot open the display");
   g_set_application_name(std::string(app.context.identity.name).c_str());

@@ -138,22 +138,26 @@ std::string_view trim_white_space(std::string_view s) {
 std::string debug_quoted(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_code_point(s, pos);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\0': out += "\\0"; break;
       default:
-        if (b < 0x20 || b == 0x7F) {
+        // The other control characters, C1 included, would garble the line.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
           out += "\\u{";
-          if (b >= 0x10) out += hex[b >> 4];
-          out += hex[b & 0xF];
+          if (c >= 0x10) out += hex[(c >> 4) & 0xF];
+          out += hex[c & 0xF];
           out += '}';
         } else {
-          out += c;
+          out.append(s.substr(start, pos - start));
         }
     }
   }

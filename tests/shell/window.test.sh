@@ -69,6 +69,26 @@ EOF
 printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' \
   >"$XDG_CONFIG_HOME/mimeapps.list"
 
+# A fake unit on loopback for the real program, named in HELIX_ADDRESS, which
+# the driver hands on to the program it starts.
+export UNIT_STATUS="$scratch/unit-status.json"
+"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
+UNIT_PID=$!
+pids+=($UNIT_PID)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
+UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+[ -n "$UNIT_PORT" ] || fail "the fake unit did not start: $(cat "$scratch/unit.log")"
+# Its status, to be edited by the driver: the unit's own default, paused.
+export UNIT_PLAYING=$(node -e "fetch('http://127.0.0.1:$UNIT_PORT/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))" 2>/dev/null || true)
+[ -n "$UNIT_PLAYING" ] || fail "the fake unit does not answer"
+printf '%s' "$UNIT_PLAYING" >"$UNIT_STATUS"
+kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true
+"$build/fake_unit" "$UNIT_PORT" "$UNIT_STATUS" >"$scratch/unit.log" 2>&1 &
+UNIT_PID=$!
+pids+=($UNIT_PID)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
+export UNIT_PID UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+
 port=4444
 WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
 pids+=($!)
@@ -140,10 +160,36 @@ try {
          'dorvane://localhost/index.html')
 
   if (mode === 'program') {
-    expect('helix_snapshot reaches the core', await settle('helix_snapshot', {}),
-           { rejected: 'Command helix_snapshot not found' })
+    // The session connects to the fake unit named in HELIX_ADDRESS.
+    let snap
+    for (let i = 0; i < 100; i++) {
+      snap = (await settle('helix_snapshot', {})).resolved
+      if (snap?.phase === 'connected') break
+      await new Promise((r) => setTimeout(r, 100))
+    }
+    expect('helix_snapshot shows the fake unit connected',
+           [snap?.phase, snap?.device, snap?.status?.family, snap?.status?.volume],
+           ['connected', { host: '127.0.0.1', port: Number(process.env.UNIT_PORT) }, 'helix', 30])
+    // The unit starts playing: one event for the change, one history line,
+    // and nothing more while it plays on.
+    await page(`window.__seen = []; window.__dorvane.listen('helix:state', (p) => window.__seen.push(p)); return null`)
+    const { writeFileSync } = await import('node:fs')
+    writeFileSync(process.env.UNIT_STATUS, JSON.stringify({
+      ...JSON.parse(process.env.UNIT_PLAYING), Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis' }))
+    process.kill(Number(process.env.UNIT_PID), 'SIGHUP')
+    let seen = []
+    for (let i = 0; i < 100; i++) {
+      seen = await page('return window.__seen.map((p) => [p.phase, p.status?.playing, p.status?.track])')
+      if (seen.length) break
+      await new Promise((r) => setTimeout(r, 100))
+    }
+    await new Promise((r) => setTimeout(r, 3500))  // polls go on; nothing changes
+    seen = await page('return window.__seen.map((p) => [p.phase, p.status?.playing, p.status?.track])')
+    expect('one helix:state event for the change', seen, [['connected', true, 'Blue in Green']])
+    const history = (await settle('helix_history', {})).resolved
+    expect('one history entry', history?.map((p) => [p.track, p.artist]), [['Blue in Green', 'Miles Davis']])
     // Let the screen settle before the picture.
-    await new Promise((r) => setTimeout(r, 1500))
+    await new Promise((r) => setTimeout(r, 500))
     execFileSync('/usr/bin/import', ['-window', 'root', screenshot])
   } else {
     expect('a JSON reply, arguments passed through', await settle('helix_hello', { fromSearch: true, n: [1, { a: null }] }),
@@ -215,9 +261,13 @@ try {
 process.exit(failures ? 1 : 0)
 EOF
 
-echo "# the real program, driven"
+echo "# the real program, driven, against a fake unit on loopback"
 node "$scratch/drive.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
 [ -s "$build/shell-window.png" ] || fail "no screenshot"
+lines=$(wc -l <"$XDG_DATA_HOME/app.dorvane.Dorvane/listening-log.jsonl")
+[ "$lines" -eq 1 ] || fail "expected one line in the history file, found $lines"
+echo "ok   the history file holds one line"
+unset HELIX_ADDRESS
 echo "# the shell with a scripted core"
 node "$scratch/drive.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"
 grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed link did not reach the desktop's handler"

@@ -61,3 +61,14 @@ TEST(CodePointCount, CountsCodePointsNotBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebugQuoted, EscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(text::debug_quoted("Viroziv \"Den\""), "\"Viroziv \\\"Den\\\"\"");
+  EXPECT_EQ(text::debug_quoted("a\\b\n\t\r"), "\"a\\\\b\\n\\t\\r\"");
+  EXPECT_EQ(text::debug_quoted(std::string("x\0y\x01\x7f", 5)), "\"x\\0y\\u{1}\\u{7f}\"");
+  EXPECT_EQ(text::debug_quoted("caf\xc3\xa9 \xc2\x85"), "\"caf\xc3\xa9 \\u{85}\"");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "helix/session/first_of.hpp"
 #include "helix/session/session.hpp"
 #include "logging/log.hpp"
+#include "text/unicode.hpp"
 
 namespace helix::session {
 
@@ -20,35 +21,11 @@ using model::DeviceAddr;
 
 namespace {
 
-// Escapes a text the way the log shows quoted values: in double quotes, with
-// backslash escapes for quotes, backslashes and control characters.
-std::string debug_text(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string debug_list(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out += ", ";
-    out += debug_text(texts[i]);
+    out += text::debug_quoted(texts[i]);
   }
   out += ']';
   return out;

@@ -1,0 +1,51 @@
+#include "lib/core.hpp"
+
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "helix/discovery/plan.hpp"
+#include "helix/session/session.hpp"
+#include "history/history.hpp"
+#include "store/file_store.hpp"
+
+namespace shell {
+
+namespace asio = boost::asio;
+
+// Units answer HTTP on this port unless their address says otherwise.
+constexpr std::uint16_t UNIT_PORT = 80;
+
+std::optional<helix::model::DeviceAddr> configured_address(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  auto parsed = helix::model::DeviceAddr::parse(value);
+  if (!parsed) return std::nullopt;
+  return *parsed;
+}
+
+Core::Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
+           std::shared_ptr<listener::Tray> tray, listener::Emit emit)
+    : pool_(std::max(2u, std::thread::hardware_concurrency())) {
+  auto history = std::make_shared<history::History>(data);
+  auto started = helix::session::Session::create(
+      pool_.get_executor(), helix::session::Timing::defaults(), std::move(configured),
+      [] { return helix::discovery::Plan::for_local_networks(UNIT_PORT); },
+      std::make_unique<store::FileStore>(data),
+      listener::state_listener(history, std::move(tray), std::move(emit)));
+  context_ = commands::Context{pool_.get_executor(), started.session, history};
+  asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
+}
+
+Core::~Core() {
+  pool_.stop();
+  pool_.join();
+}
+
+commands::Dispatch Core::dispatch() const {
+  return [context = context_](const std::string& name, json::Value args, commands::ReplySink reply) {
+    commands::dispatch_or_reject(context, name, std::move(args), std::move(reply));
+  };
+}
+
+}  // namespace shell

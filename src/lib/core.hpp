@@ -1,0 +1,40 @@
+#pragma once
+// The native core as the program starts it: the task runtime, the listening
+// history, the session with its run loop, and the dispatcher of the page's
+// commands over them.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "commands/dispatch.hpp"
+#include "commands/reply.hpp"
+#include "helix/model/device_addr.hpp"
+#include "listener/state_listener.hpp"
+
+namespace shell {
+
+// Text of HELIX_ADDRESS that parses as a unit address; other text is ignored.
+std::optional<helix::model::DeviceAddr> configured_address(const char* value);
+
+class Core {
+ public:
+  // `data` holds "device.json" and "listening-log.jsonl"; `tray` gets the
+  // playing track; `emit` carries "helix:state" to the page.
+  Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
+       std::shared_ptr<listener::Tray> tray, listener::Emit emit);
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  commands::Dispatch dispatch() const;
+  const commands::Context& context() const { return context_; }
+
+ private:
+  boost::asio::thread_pool pool_;
+  commands::Context context_;
+};
+
+}  // namespace shell
