@@ -10,8 +10,8 @@ setup:
 	@bash scripts/setup
 
 build: setup
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=ON >/dev/null
-	cmake --build build -j $(JOBS)
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=OFF >/dev/null
+	cmake --build build -j $(JOBS) --target dorvane
 
 run: build
 	@bash scripts/run

@@ -70,6 +70,18 @@ Rig& rig() {
   return r;
 }
 
+// The same unit request as helix_set_volume sends, straight to the client.
+void bare_request(Rig& r) {
+  auto f = asio::co_spawn(
+      r.io.executor(),
+      [&]() -> asio::awaitable<void> {
+        (void)co_await r.client->request(r.unit.addr(), "setVolume?volume=40", std::nullopt, 6s,
+                                         4 << 20, helix::client::Retry::OnNoAnswer);
+      },
+      asio::use_future);
+  f.get();
+}
+
 void BM_SnapshotDispatch(benchmark::State& state) {
   for (auto _ : state) rig().dispatch("helix_snapshot", "{}");
 }
@@ -81,17 +93,7 @@ void BM_SetVolumeDispatch(benchmark::State& state) {
 BENCHMARK(BM_SetVolumeDispatch)->Unit(benchmark::kMicrosecond);
 
 void BM_BareRequest(benchmark::State& state) {
-  auto& r = rig();
-  for (auto _ : state) {
-    auto f = asio::co_spawn(
-        r.io.executor(),
-        [&]() -> asio::awaitable<void> {
-          (void)co_await r.client->request(r.unit.addr(), "setVolume?volume=40", std::nullopt, 6s,
-                                           4 << 20, helix::client::Retry::OnNoAnswer);
-        },
-        asio::use_future);
-    f.get();
-  }
+  for (auto _ : state) bare_request(rig());
 }
 BENCHMARK(BM_BareRequest)->Unit(benchmark::kMicrosecond);
 
@@ -114,16 +116,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   auto& r = rig();
-  const auto bare = [&] {
-    auto f = asio::co_spawn(
-        r.io.executor(),
-        [&]() -> asio::awaitable<void> {
-          (void)co_await r.client->request(r.unit.addr(), "setVolume?volume=40", std::nullopt, 6s,
-                                           4 << 20, helix::client::Retry::OnNoAnswer);
-        },
-        asio::use_future);
-    f.get();
-  };
+  const auto bare = [&] { bare_request(r); };
   double best = 1e9, snap = 0;
   for (int round = 0; round < 5; ++round) {
     const double b = median_us(bare, 300);

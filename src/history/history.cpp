@@ -1,8 +1,5 @@
 #include "history/history.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,32 +8,12 @@
 #include <string>
 #include <system_error>
 
+#include "files/write.hpp"
 #include "logging/log.hpp"
 
 namespace history {
 
 namespace {
-
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-// One write call for the whole line where the system allows it, so that a
-// reader meeting a line being appended sees a torn line at worst.
-std::error_code append(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec = last_error();
-      ::close(fd);
-      return ec;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return last_error();
-  return {};
-}
 
 std::error_code write_entry(const std::filesystem::path& path, const Play& play) {
   std::error_code ec;
@@ -44,7 +21,9 @@ std::error_code write_entry(const std::filesystem::path& path, const Play& play)
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return ec;
   }
-  return append(path, to_line(play));
+  // One write for the whole line where the system allows it, so that a
+  // reader meeting a line being appended sees a torn line at worst.
+  return files::write_all(path, to_line(play), files::Mode::Append);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "store/file_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "files/write.hpp"
 #include "json/json.hpp"
 #include "logging/log.hpp"
 #include "text/unicode.hpp"
@@ -25,25 +23,6 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
-}
-
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-std::error_code write_whole(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec = last_error();
-      ::close(fd);
-      return ec;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return last_error();
-  return {};
 }
 
 void warn_not_saved(const std::error_code& ec) {
@@ -87,7 +66,7 @@ void FileStore::save(const DeviceAddr& device) {
   const std::string bytes = serialize_saved(device);
   std::filesystem::path temporary = path_;
   temporary.replace_extension("json.tmp");
-  if (ec = write_whole(temporary, bytes); ec) return warn_not_saved(ec);
+  if (ec = files::write_all(temporary, bytes, files::Mode::Replace); ec) return warn_not_saved(ec);
   std::filesystem::rename(temporary, path_, ec);
   if (ec) return warn_not_saved(ec);
 }

@@ -103,3 +103,39 @@ TEST(Dispatch, TaskCommandsOwnTheirArguments) {
 }
 
 }  // namespace
+
+#include "helix/session/session.hpp"
+#include "kit/io_thread.hpp"
+#include "kit/session_fakes.hpp"
+
+namespace {
+
+TEST(Dispatch, SnapshotIsInlineAndLogsTheInterfaceOnce) {
+  kit::IoThread io{1};
+  helix::session::Session::Parts parts;
+  parts.planner = [] { return helix::discovery::Plan{}; };
+  parts.store = std::make_unique<kit::SessionMemoryStore>(
+      std::make_shared<kit::SessionMemoryStore::Record>());
+  parts.listener = [](const helix::session::Snapshot&) {};
+  // The run loop is never started: the session stays in its initial state.
+  auto started = helix::session::Session::create(io.executor(), std::move(parts));
+  const Context context{io.executor(), started.session, nullptr};
+  logging::Capture capture;
+  for (int i = 0; i < 2; ++i) {
+    Collected c;
+    ASSERT_TRUE(commands::dispatch_command(context, "helix_snapshot", json::Value::object(), c.sink()));
+    ASSERT_EQ(c.count.load(), 1);  // replied before dispatch returned
+    const Reply r = c.promise.get_future().get();
+    EXPECT_EQ(json::dump(r.value),
+              R"({"phase":"searching","device":null,"status":null,"candidates":[],"scan":null,"hint":null,"retryAt":null})");
+  }
+  const auto up = capture.lines("dorvane_lib::commands");
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].message, "The interface is up.");
+
+  Collected rescan;
+  ASSERT_TRUE(commands::dispatch_command(context, "helix_rescan", json::Value::object(), rescan.sink()));
+  EXPECT_TRUE(rescan.promise.get_future().get().value.is_null());
+}
+
+}  // namespace
