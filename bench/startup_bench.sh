@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cold start of the program, to the moment the page holds the session's state
+# (its first helix_snapshot, logged as "The interface is up."), as a ratio to
+# a bare WebKitGTK window loading the same entry page (goal at most 1.3); the
+# peak resident memory of the program's own process after start (goal under
+# 60 MB). Runs inside a namespace with only loopback, under Xvfb, against a
+# fake unit on loopback. Usage: bash bench/startup_bench.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: startup_bench.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${DORVANE_BENCH_INSIDE:-}" != 1 ]; then
+  [ -x "$build/dorvane" ] || { echo "startup_bench: $build/dorvane is not built; skipped"; exit 0; }
+  exec env DORVANE_BENCH_INSIDE=1 "$here/../../shared/tools/isolated" \
+    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build"
+fi
+
+scratch=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export ASAN_OPTIONS=detect_leaks=0
+now_ms() { date +%s%3N; }
+
+gcc -O2 -o "$scratch/bare" "$here/startup/bare_window.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+dist="$build/shell/ui-dist"
+python3 -m http.server 0 --bind 127.0.0.1 --directory "$dist" >"$scratch/http.log" 2>&1 &
+pids+=($!)
+"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q 'Serving HTTP' "$scratch/http.log" && grep -q '^listening' "$scratch/unit.log" && break
+  sleep 0.05
+done
+http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
+unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+
+runs=5
+bare=() prog=() rss=()
+for i in $(seq $runs); do
+  start=$(now_ms)
+  "$scratch/bare" "http://127.0.0.1:$http_port/index.html"
+  bare+=($(($(now_ms) - start)))
+
+  home="$scratch/home$i"
+  mkdir -p "$home"
+  start=$(now_ms)
+  HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
+    HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/run$i.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do grep -q 'The interface is up\.' "$scratch/run$i.log" && break; sleep 0.01; done
+  prog+=($(($(now_ms) - start)))
+  sleep 2
+  rss+=($(awk '/VmHWM/ {print $2}' "/proc/$pid/status"))
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}")
+echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
+echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
+awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.3)\n", p / b }'
+awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB (goal < 60 MB)\n", r / 1024 }'
