@@ -34,7 +34,7 @@ http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
 unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
 
 runs=5
-bare=() prog=() rss=()
+bare=() prog=() rss=() anon=()
 for i in $(seq $runs); do
   start=$(now_ms)
   "$scratch/bare" "http://127.0.0.1:$http_port/index.html"
@@ -50,11 +50,15 @@ for i in $(seq $runs); do
   prog+=($(($(now_ms) - start)))
   sleep 2
   rss+=($(awk '/VmHWM/ {print $2}' "/proc/$pid/status"))
+  anon+=($(awk '/RssAnon/ {print $2}' "/proc/$pid/status"))
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}")
+b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}")
 echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
 echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.3)\n", p / b }'
 awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB (goal < 60 MB)\n", r / 1024 }'
+# Most of it is shared libraries mapped from files (WebKit, and under Xvfb
+# Mesa's software renderer with LLVM); the program's own memory is this:
+awk -v a="$a" 'BEGIN { printf "  of which anonymous (not file-backed): %.1f MB\n", a / 1024 }'
