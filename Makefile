@@ -33,7 +33,7 @@ fuzz: setup
 	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: setup
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVANE_BENCH=ON -DDORVANE_SHELL=OFF >/dev/null
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVANE_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench build-bench
 
