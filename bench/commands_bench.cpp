@@ -17,6 +17,7 @@
 #include "helix/client/helix_client.hpp"
 #include "helix/session/helix_units.hpp"
 #include "helix/session/session.hpp"
+#include "kit/connected_session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/io_thread.hpp"
 #include "kit/session_fakes.hpp"
@@ -27,42 +28,25 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct Rig {
-  kit::FakeUnit unit{kit::FakeUnit::Options{.keep_log = false}};
-  kit::IoThread io{2};
-  std::shared_ptr<helix::client::HelixClient> client =
-      std::make_shared<helix::client::HelixClient>(io.executor());
-  std::shared_ptr<helix::session::Session> session;
-  commands::Context context;
+// No polls in the way: the session is woken by nothing but the commands, and
+// a wake-up waits an hour.
+helix::session::Timing no_polls() {
+  auto t = helix::session::Timing::defaults();
+  t.poll_focused = t.poll_unfocused = 3600s;
+  t.wake_delay = 3600s;
+  return t;
+}
 
-  Rig() {
-    unit.fallback([](const kit::Request&) { return kit::Reply::text("OK"); });
-    helix::session::Session::Parts parts;
-    parts.timing.poll_focused = parts.timing.poll_unfocused = 3600s;  // no polls in the way
-    parts.timing.wake_delay = 3600s;
-    parts.configured = unit.addr();
-    parts.planner = [] { return helix::discovery::Plan{}; };
-    parts.store = std::make_unique<kit::SessionMemoryStore>(
-        std::make_shared<kit::SessionMemoryStore::Record>());
-    parts.listener = [](const helix::session::Snapshot&) {};
-    parts.units = std::make_shared<helix::session::HelixUnits>(
-        client, [](helix::client::HelixClient&, const helix::discovery::Plan&,
-                   helix::session::Progress) -> asio::awaitable<helix::session::Found> {
-          co_return helix::session::Found{};
-        });
-    parts.client = client;
-    auto started = helix::session::Session::create(io.executor(), std::move(parts));
-    session = started.session;
-    asio::co_spawn(session->executor(), std::move(started.run), asio::detached);
-    context = {io.executor(), session, nullptr};
-    while (session->snapshot().phase != helix::session::Phase::connected) std::this_thread::sleep_for(1ms);
-  }
+kit::FakeUnit& accepting_unit() {
+  static kit::FakeUnit unit{kit::FakeUnit::Options{.keep_log = false}};
+  unit.fallback([](const kit::Request&) { return kit::Reply::text("OK"); });
+  return unit;
+}
 
-  void dispatch(const std::string& name, const char* args) {
-    std::promise<void> done;
-    commands::dispatch_or_reject(context, name, *json::parse(args), [&](commands::Reply) { done.set_value(); });
-    done.get_future().wait();
-  }
+struct Rig : kit::ConnectedSession {
+  kit::FakeUnit& unit = accepting_unit();
+  Rig() : kit::ConnectedSession(accepting_unit().addr(), no_polls()) {}
+  void dispatch(const std::string& name, const char* args) { (void)call(name, args); }
 };
 
 Rig& rig() {

@@ -15,6 +15,7 @@
 #include "helix/session/session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/hello_responder.hpp"
+#include "kit/connected_session.hpp"
 #include "kit/io_thread.hpp"
 #include "kit/session_fakes.hpp"
 #include "logging/log.hpp"
@@ -30,47 +31,24 @@ using namespace std::chrono_literals;
 
 // A session whose polls come only when woken, so every poll the unit sees
 // after a command is that command's wake-up.
-struct Connected {
-  kit::IoThread io{2};
-  std::shared_ptr<helix::client::HelixClient> client;
-  std::shared_ptr<Session> session;
-  commands::Context context;
+helix::session::Timing woken_only() {
+  auto t = helix::session::Timing::defaults();
+  t.poll_focused = t.poll_unfocused = 60s;
+  t.wake_delay = 5ms;
+  return t;
+}
 
-  explicit Connected(std::optional<helix::model::DeviceAddr> unit) {
-    helix::client::ClientSettings settings;
-    settings.transport.connect_timeout = 300ms;
-    settings.command_timeout = 1s;
-    client = std::make_shared<helix::client::HelixClient>(io.executor(), settings);
-    Session::Parts parts;
-    parts.timing = helix::session::Timing::defaults();
-    parts.timing.poll_focused = parts.timing.poll_unfocused = 60s;
-    parts.timing.wake_delay = 5ms;
-    parts.configured = unit;
-    parts.planner = [] { return helix::discovery::Plan{}; };
-    parts.store = std::make_unique<kit::SessionMemoryStore>(
-        std::make_shared<kit::SessionMemoryStore::Record>());
-    parts.listener = [](const helix::session::Snapshot&) {};
-    parts.units = std::make_shared<helix::session::HelixUnits>(
-        client, [](helix::client::HelixClient&, const helix::discovery::Plan&,
-                   helix::session::Progress) -> asio::awaitable<helix::session::Found> {
-          co_return helix::session::Found{};
-        });
-    parts.client = client;
-    auto started = Session::create(io.executor(), std::move(parts));
-    session = started.session;
-    asio::co_spawn(session->executor(), std::move(started.run), asio::detached);
-    context = {io.executor(), session, nullptr};
-    if (unit) {
-      EXPECT_TRUE(kit::eventually([&] { return session->snapshot().phase == Phase::connected; }, 3s));
-    }
-  }
+helix::client::ClientSettings quick_client() {
+  helix::client::ClientSettings settings;
+  settings.transport.connect_timeout = 300ms;
+  settings.command_timeout = 1s;
+  return settings;
+}
 
-  Reply call(const std::string& name, const char* args = "{}") {
-    std::promise<Reply> promise;
-    auto got = promise.get_future();
-    commands::dispatch_or_reject(context, name, *json::parse(args),
-                                 [&promise](Reply r) { promise.set_value(std::move(r)); });
-    return got.get();
+struct Connected : kit::ConnectedSession {
+  explicit Connected(std::optional<helix::model::DeviceAddr> unit)
+      : kit::ConnectedSession(unit, woken_only(), quick_client()) {
+    if (unit) EXPECT_TRUE(connected());
   }
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+// A session on the real unit client, started with a unit's address and no
+// network search, with the dispatcher's context over it: the rig of the
+// command tests and benchmarks.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/dispatch.hpp"
+#include "helix/client/helix_client.hpp"
+#include "helix/session/session.hpp"
+#include "kit/io_thread.hpp"
+
+namespace kit {
+
+class ConnectedSession {
+ public:
+  // Connects to `unit` (when given) through the known-address probe and waits
+  // until the session says connected, at most `limit`.
+  ConnectedSession(std::optional<helix::model::DeviceAddr> unit, helix::session::Timing timing,
+                   helix::client::ClientSettings settings = {},
+                   std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+  bool connected() const { return connected_; }
+
+  // Dispatches one call and waits for its reply.
+  commands::Reply call(const std::string& name, const char* args = "{}") const;
+
+  IoThread io{2};
+  std::shared_ptr<helix::client::HelixClient> client;
+  std::shared_ptr<helix::session::Session> session;
+  commands::Context context;
+
+ private:
+  bool connected_ = false;
+};
+
+}  // namespace kit
