@@ -2,6 +2,8 @@
 // caps) against the fake unit, beside a bare Beast request loop on one kept
 // connection to the same server. Prints the ratio of the two.
 #include <benchmark/benchmark.h>
+
+#include "rounds.hpp"
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,27 +107,9 @@ void BM_BareBeastLoop(benchmark::State& state) {
   drive(io, done);
 }
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  std::map<std::string, std::vector<double>> times;  // by kind: "client", "bare"
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      times[name.substr(0, name.find('/'))].push_back(r.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::fastest;
+using bench::median;
+using bench::Recorder;
 
 }  // namespace
 

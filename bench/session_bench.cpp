@@ -3,6 +3,8 @@
 // beside one bare identify round trip; and how much CPU the run loop uses
 // while connected with the window unfocused. Prints its own ratios.
 #include <benchmark/benchmark.h>
+
+#include "rounds.hpp"
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,25 +117,9 @@ void BM_BareIdentify(benchmark::State& state) {
   }
 }
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  std::map<std::string, std::vector<double>> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      times[name.substr(0, name.find('/'))].push_back(r.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::fastest;
+using bench::median;
+using bench::Recorder;
 
 double cpu_seconds(clockid_t id) {
   timespec ts{};

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/temp_dir.hpp"
 #include "logging/log.hpp"
 
 namespace {
@@ -20,21 +21,9 @@ namespace fs = std::filesystem;
 using history::NowPlaying;
 using history::Play;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dorvane-history-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+// Each test's own folder.
+struct TempDir : kit::TempDir {
+  TempDir() : kit::TempDir("dorvane-history") {}
 };
 
 std::string read_file(const fs::path& p) {

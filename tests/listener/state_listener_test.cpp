@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "history/history.hpp"
+#include "kit/temp_dir.hpp"
 #include "logging/log.hpp"
 
 namespace {
@@ -41,13 +42,8 @@ Snapshot snapshot(Phase phase, std::optional<Status> status) {
 class StateListener : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("listener-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     history_ = std::make_shared<history::History>(dir_, [this] { return now_; });
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::size_t lines() const {
     std::ifstream in(dir_ / "listening-log.jsonl");
@@ -56,7 +52,8 @@ class StateListener : public ::testing::Test {
     return n;
   }
 
-  std::filesystem::path dir_;
+  kit::TempDir temp_{"dorvane-listener"};
+  std::filesystem::path dir_ = temp_.path();
   std::uint64_t now_ = 1'700'000'000'000;
   std::shared_ptr<history::History> history_;
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "kit/temp_dir.hpp"
 #include "logging/log.hpp"
 
 namespace {
@@ -16,21 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using helix::model::DeviceAddr;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dorvane-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+// Each test's own folder.
+struct TempDir : kit::TempDir {
+  TempDir() : kit::TempDir("dorvane-store") {}
 };
 
 void write_file(const fs::path& p, std::string_view bytes) {
