@@ -3,7 +3,8 @@
 # (its first helix_snapshot, logged as "The interface is up."), as a ratio to
 # a bare WebKitGTK window loading the same entry page (goal at most 1.3); the
 # peak resident memory of the program's own process after start (goal under
-# 60 MB). Runs inside a namespace with only loopback, under Xvfb, against a
+# 60 MB), beside the same figure for the bare window, which is the floor any
+# WebKitGTK program starts from. Runs inside a namespace with only loopback, under Xvfb, against a
 # fake unit on loopback. Usage: bash bench/startup_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: startup_bench.sh BUILD_DIR}" && pwd)
@@ -34,10 +35,12 @@ http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
 unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
 
 runs=5
-bare=() prog=() rss=() anon=()
+bare=() prog=() rss=() anon=() floor=()
 for i in $(seq $runs); do
   start=$(now_ms)
-  "$scratch/bare" "http://127.0.0.1:$http_port/index.html"
+  # Ending at the load event cuts off the page's late loads (fonts), which
+  # WebKit reports on standard error; they are kept out of the figures' way.
+  "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
   bare+=($(($(now_ms) - start)))
 
   home="$scratch/home$i"
@@ -52,13 +55,23 @@ for i in $(seq $runs); do
   rss+=($(awk '/VmHWM/ {print $2}' "/proc/$pid/status"))
   anon+=($(awk '/RssAnon/ {print $2}' "/proc/$pid/status"))
   kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 4 &
+  pid=$!
+  sleep 3
+  floor+=($(awk '/VmHWM/ {print $2}' "/proc/$pid/status"))
+  wait "$pid" || true
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}")
+b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}") f=$(median "${floor[@]}")
 echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
 echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.3)\n", p / b }'
 awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB (goal < 60 MB)\n", r / 1024 }'
-# Most of it is shared libraries mapped from files (WebKit, and under Xvfb
-# Mesa's software renderer with LLVM); the program's own memory is this:
+# Most of it is shared libraries mapped from files (WebKit, JavaScriptCore,
+# GTK, and Mesa with LLVM, which WebKit's window process always loads); a bare
+# WebKitGTK window already holds that much, so the floor and what the program
+# adds to it are shown too.
 awk -v a="$a" 'BEGIN { printf "  of which anonymous (not file-backed): %.1f MB\n", a / 1024 }'
+awk -v f="$f" 'BEGIN { printf "peak resident memory of the bare WebKitGTK window: %.1f MB\n", f / 1024 }'
+awk -v r="$r" -v f="$f" 'BEGIN { printf "  the program over the bare window: %+.1f MB\n", (r - f) / 1024 }'

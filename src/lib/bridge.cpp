@@ -16,16 +16,9 @@ namespace {
 
 constexpr const char* LOG_TARGET = "dorvane_lib";
 
-// Reply values are built in a context of their own; the web view carries
-// them to the page as JSON.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
-void send(WebKitScriptMessageReply* reply, const commands::Reply& r) {
+void send(WebKitScriptMessageReply* reply, JSCContext* context, const commands::Reply& r) {
   const std::string envelope_text = reply_envelope(r);
-  JSCValue* envelope = jsc_value_new_from_json(reply_context(), envelope_text.c_str());
+  JSCValue* envelope = jsc_value_new_from_json(context, envelope_text.c_str());
   if (!envelope) {
     webkit_script_message_reply_return_error_message(reply, "The reply could not be read");
     return;
@@ -36,23 +29,29 @@ void send(WebKitScriptMessageReply* reply, const commands::Reply& r) {
 
 // The one answer to one page call. The core may answer from any thread, and
 // later; the web view's reply is only touched on the main thread.
+// The reply value is built in the context the call arrived in, the web
+// view's own, rather than in a second JavaScript machine kept for good.
 struct PendingReply {
-  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
   ~PendingReply() {
-    // Dropped without an answer (or after one): the last reference goes on
+    // Dropped without an answer (or after one): the last references go on
     // the main thread, where the web view answers an unanswered call itself.
-    if (WebKitScriptMessageReply* r = reply)
-      on_main_thread([r] { webkit_script_message_reply_unref(r); });
+    on_main_thread([r = reply, c = context] {
+      webkit_script_message_reply_unref(r);
+      g_object_unref(c);
+    });
   }
   WebKitScriptMessageReply* reply;
+  JSCContext* context;
   std::atomic<bool> answered{false};
 };
 
-commands::ReplySink sink_for(WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(reply);
+commands::ReplySink sink_for(WebKitScriptMessageReply* reply, JSCValue* value) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   return [pending](commands::Reply r) {
     if (pending->answered.exchange(true)) return;  // exactly one answer per call
-    on_main_thread([pending, r = std::move(r)] { send(pending->reply, r); });
+    on_main_thread([pending, r = std::move(r)] { send(pending->reply, pending->context, r); });
   };
 }
 
@@ -96,7 +95,7 @@ gboolean Bridge::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
-  static_cast<Bridge*>(self)->handle(value, sink_for(reply));
+  static_cast<Bridge*>(self)->handle(value, sink_for(reply, value));
   return TRUE;
 }
 
