@@ -304,7 +304,9 @@ TEST_F(TransportTest, IdleConnectionsCloseAfterTheIdleTime) {
 }
 
 TEST_F(TransportTest, ReplyBytesComeBackUnchanged) {
-  const std::string bytes = "{\"Track\":\"Caf\xE9\"}\x00\xFF trailing";
+  // Spelled with its length: a NUL would otherwise end the text early.
+  constexpr char raw[] = "{\"Track\":\"Caf\xE9\"}\x00\xFF trailing";
+  const std::string bytes(raw, sizeof raw - 1);
   unit.route("/raw", Reply::text(bytes));
   EXPECT_EQ(fetch(transport(1), "raw").result, bytes);
 }
