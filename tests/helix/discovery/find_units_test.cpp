@@ -140,6 +140,7 @@ TEST_F(Search, DiscoverAsksEveryAnswerAndLogsWhatItHeard) {
       {Level::Info, std::string(TARGET), "2 unit(s) answered Hello; 1 confirmed."},
   };
   EXPECT_EQ(capture.lines(TARGET), expected);
+  ASSERT_FALSE(web.targets().empty());
   EXPECT_EQ(web.targets().front(), "/getStatus");
 }
 

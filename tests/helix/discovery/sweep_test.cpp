@@ -186,6 +186,7 @@ TEST(Sweep, RealProbesOnLoopback) {
   EXPECT_EQ(r.unreachable, 0u);
   EXPECT_EQ(notes.calls, counting(5));
   // The web server was asked by HTTP after the probe connection.
+  ASSERT_FALSE(web.targets().empty());
   EXPECT_EQ(web.targets().front(), "/getStatus");
 }
 

@@ -167,6 +167,7 @@ TEST(RunLoop, NothingFoundWaitsLongerEachTime) {
     EXPECT_EQ(p.snapshot.hint, Hint::LocalNetworkDenied);
     EXPECT_FALSE(p.snapshot.device || p.snapshot.status || p.snapshot.scan);
   }
+  ASSERT_GE(lines(log).size(), 2u);
   EXPECT_EQ(lines(log)[1], "Search found 0 Helix unit(s). Hint: Some(LocalNetworkDenied).");
   EXPECT_FALSE(rig.session().device().has_value());
 }
@@ -435,7 +436,9 @@ TEST(RunLoop, RescanWhileWaitingStartsOverAtAttemptZero) {
   ASSERT_EQ(rig.last().phase, Phase::notFound);
   // The known address was tried again, and the wait is the first one's.
   EXPECT_EQ(rig.units().count(Kind::Identify), probes_before + 2);
+  ASSERT_TRUE(rig.last().retryAt);
   EXPECT_EQ(*rig.last().retryAt, w + 9250 + 8000);
+  ASSERT_GE(phases(rig).size(), 2u);
   EXPECT_EQ(phases(rig).end()[-2], Phase::searching);
 }
 
