@@ -10,10 +10,9 @@
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
+#include "kit/io_thread.hpp"
 #include "kit/session_fakes.hpp"
 #include "kit/session_virtual_time.hpp"
 
@@ -65,17 +64,12 @@ TEST(Notifier, KeepsOneWakeUpUntilTaken) {
 }
 
 TEST(Notifier, WakeUpFromAnotherThread) {
-  asio::io_context io;
-  auto guard = asio::make_work_guard(io);
-  Notifier wake(io.get_executor());
-  std::thread runner([&] { io.run(); });
-  auto done = asio::co_spawn(io, wake.ready(), asio::use_future);
+  kit::IoThread io;
+  Notifier wake(io.executor());
+  auto done = io.start(wake.ready());
   std::this_thread::sleep_for(20ms);  // most likely waiting by now; either way it must end
   wake.notify();
   EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
-  guard.reset();
-  io.stop();
-  runner.join();
 }
 
 TEST(ControlQueue, DeliversEveryMessageInOrderThenTheEnd) {
