@@ -42,13 +42,25 @@ Level from_spd(spdlog::level::level_enum l) {
   }
 }
 
-std::shared_ptr<spdlog::logger> logger_for(Registry& r, std::string_view target) {
-  if (auto it = r.loggers.find(target); it != r.loggers.end()) return it->second;
-  auto l = std::make_shared<spdlog::logger>(std::string(target), r.sinks.begin(), r.sinks.end());
+std::shared_ptr<spdlog::logger> new_logger(const Registry& r, std::string name) {
+  auto l = std::make_shared<spdlog::logger>(std::move(name), r.sinks.begin(), r.sinks.end());
   l->set_level(spdlog::level::trace);
   l->set_pattern(PATTERN);
+  return l;
+}
+
+std::shared_ptr<spdlog::logger> logger_for(Registry& r, std::string_view target) {
+  if (auto it = r.loggers.find(target); it != r.loggers.end()) return it->second;
+  auto l = new_logger(r, std::string(target));
   r.loggers.emplace(std::string(target), l);
   return l;
+}
+
+// A logger's sink list is walked without a lock while it writes, so a
+// change of sinks replaces every logger instead of editing one that another
+// thread may be writing through.
+void renew_loggers(Registry& r) {
+  for (auto& [name, l] : r.loggers) l = new_logger(r, name);
 }
 }  // namespace
 
@@ -71,14 +83,14 @@ void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
   std::lock_guard lock(r.mutex);
   sink->set_pattern(PATTERN);
   r.sinks.push_back(sink);
-  for (auto& [_, l] : r.loggers) l->sinks().push_back(sink);
+  renew_loggers(r);
 }
 
 void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   std::erase(r.sinks, sink);
-  for (auto& [_, l] : r.loggers) std::erase(l->sinks(), sink);
+  renew_loggers(r);
 }
 
 struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
