@@ -7,7 +7,8 @@ import tailwindcss from '@tailwindcss/vite'
 import { defineConfig, type Plugin } from 'vite'
 
 const root = dirname(fileURLToPath(import.meta.url))
-const pkg = JSON.parse(readFileSync(join(root, 'package.json'), 'utf8')) as { version: string }
+// The release name lives in the application context, beside the window's other settings.
+const appContext = JSON.parse(readFileSync(join(root, '../config/context.json'), 'utf8')) as { version: string }
 
 // The shell's on-demand modules; the entry page hints each of them.
 const shellModules = ['core', 'event', 'window', 'opener']
@@ -44,7 +45,7 @@ function entryPage(): Plugin {
           if (!chunk) throw new Error(`shell module ${name} was not built as a chunk of its own`)
           return `<link rel="prefetch" as="script" crossorigin href="/${chunk.fileName}">`
         })
-        const config = JSON.stringify({ appVersion: pkg.version })
+        const config = JSON.stringify({ appVersion: appContext.version })
 
         // Drop what the bundler injected, then put it back where the page wants it.
         let out = html
