@@ -7,16 +7,19 @@
 #include "lib/run.hpp"
 
 int main(int argc, char** argv) {
-  // The core lives until the process ends; nothing of it runs at exit.
-  static std::unique_ptr<shell::Core> core;
-  return shell::run(argc, argv, [](const shell::AppDirs& dirs) {
+  std::unique_ptr<shell::Core> core;
+  const int status = shell::run(argc, argv, [&core](const shell::AppDirs& dirs) {
     core = std::make_unique<shell::Core>(
         dirs.data, shell::configured_address(std::getenv("HELIX_ADDRESS")),
         std::make_shared<shell::KeptTray>(),
         [](std::string_view event, const json::Value& payload) -> std::expected<void, std::string> {
-          shell::emit_event(std::string(event), payload);
+          shell::emit_event(event, payload);
           return {};
         });
     return core->dispatch();
   });
+  // The core's threads stop here, while everything they use is still there,
+  // rather than during the teardown of statics after main.
+  core.reset();
+  return status;
 }

@@ -293,4 +293,34 @@ for _ in $(seq 200); do [ -n "$(visible)" ] && break; sleep 0.1; done
 [ "$(visible)" = "$window" ] || fail "the second launch did not show the first window (visible: '$(visible)')"
 kill -0 "$first" || fail "the first instance ended"
 echo "ok   a second launch exits 0 and shows the first window"
+
+# Closing the window the way a desktop's close button does ends the program
+# cleanly: its core stops while everything it uses is still there.
+cat >"$scratch/close_window.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char **argv) {
+  if (argc != 2) return 2;
+  Display *display = XOpenDisplay(NULL);
+  if (!display) return 1;
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = strtoul(argv[1], NULL, 0);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+  return 0;
+}
+EOF
+gcc -o "$scratch/close_window" "$scratch/close_window.c" -lX11 || fail "cannot build the window closer"
+"$scratch/close_window" "$window" || fail "cannot ask the window to close"
+for _ in $(seq 300); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "the program did not end when its window closed"
+status=0
+wait "$first" || status=$?
+[ "$status" -eq 0 ] || fail "closing the window ended the program with $status: $(tail -5 "$scratch/first.log")"
+echo "ok   closing the window ends the program with 0"
 echo "window test passed; screenshot: $build/shell-window.png"
