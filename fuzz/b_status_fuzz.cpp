@@ -1,31 +1,20 @@
 // A B-series status reply, and the same value as a Sonos room's reply laid
 // over it, through to the page's JSON.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "helix/model/status.hpp"
 #include "json/json.hpp"
+#include "status_checks.hpp"
 #include "text/unicode.hpp"
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using status_checks::check;
 
 void check_written(const helix::model::Status& s) {
-  const std::string out = json::dump(s.to_json());
-  std::string written;
-  s.write_json(written);
-  check(written == out);
-  auto back = json::parse(out, json::DEFAULT_DEPTH + 4);
-  check(back.has_value() && back->is_object() && back->size() == 30);
-  check(s == helix::model::Status(s));
-  check(!s.volume || *s.volume <= 100);
+  status_checks::check_written(s);
   check(!(s.artPath && s.artWeb) || s.station);  // a station's logo may sit beside an album cover
-  check(!s.artPath || s.artPath->starts_with('/'));
-  check(!s.artWeb || s.artWeb->starts_with("http://") || s.artWeb->starts_with("https://"));
   check(s.seekable == s.position.has_value());
   check(!s.position || (s.length && *s.position >= 0 && *s.position <= *s.length));
 }
