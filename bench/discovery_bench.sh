@@ -15,13 +15,16 @@
 #   450 ms connect time-out.
 # Goal: every ratio at most 1.15.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/../tests/netns/checks.sh"
 
 if [ "${1:-}" = --inside ]; then
   build=$2 runs=$3
   shift 3
-  ip netns exec "$TESTNET_UNIT1_NS" "$build/netns_unit" --host "$TESTNET_UNIT1_ADDR" "$@" >/dev/null &
-  sleep 0.3
-  exec "$build/discovery_probe" --repeat "$runs"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  start_unit 1 "$@"
+  "$build/discovery_probe" --repeat "$runs"
+  exit
 fi
 
 build_dir="$(realpath "${1:?usage: discovery_bench.sh BUILD_DIR [RUNS]}")"

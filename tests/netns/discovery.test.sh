@@ -6,26 +6,13 @@
 # program would. Each case runs in a test network of its own.
 # Usage: bash tests/netns/discovery.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 if [ "${1:-}" = --inside ]; then
   # Run by the harness, inside the program's namespace.
   step=$2 build=$3
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-
-  # start_unit N [netns_unit options]: a fake unit on unit N's first address.
-  start_unit() {
-    local n=$1 ns addr
-    shift
-    ns="TESTNET_UNIT${n}_NS" addr="TESTNET_UNIT${n}_ADDR"
-    ip netns exec "${!ns}" "$build/netns_unit" --host "${!addr}" "$@" >"$work/unit$n" 2>&1 &
-    for _ in $(seq 100); do
-      grep -q '^ready' "$work/unit$n" && return 0
-      sleep 0.05
-    done
-    echo "unit $n did not start: $(cat "$work/unit$n")" >&2
-    exit 1
-  }
 
   case "$step" in
     hello) start_unit 1 ;;
@@ -76,17 +63,7 @@ build_dir="$(realpath "$build_dir")"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-failures=0
-check() {  # WHAT EXPECTED GOT
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    echo "  expected: ${2:0:600}" >&2
-    echo "  got:      ${3:0:600}" >&2
-    failures=$((failures + 1))
-  fi
-}
+check_cut=600
 logged() {  # WHAT LINE: the probe's log must hold LINE as a message
   if grep -qF -- "[info] $2" "$log"; then
     echo "ok: $1"
@@ -142,12 +119,6 @@ check "every address unreachable" \
   '{"hosts":[],"families":[],"hint":"localNetworkDenied","sweeps":[254]}' "$(summary "$out")"
 
 # The guards: each must exit 3 before touching any network.
-refused() {  # WHAT COMMAND...
-  local what=$1 out rc=0
-  shift
-  out=$("$@" 2>/dev/null) || rc=$?
-  check "$what: refused" "3 " "$rc $out"
-}
 refused "the probe without a test network named" \
   bash "$testnet" --unit 10.231.0.10/24 -- env -u TESTNET_PROG_NS "$build_dir/discovery_probe"
 refused "the probe in a unit's namespace" \
@@ -156,7 +127,4 @@ refused "the probe in a unit's namespace" \
 refused "a fake unit outside the unit namespaces" \
   bash "$testnet" --unit 10.231.0.10/24 -- bash "$self" --inside stray-unit "$build_dir"
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
+finish_checks

@@ -6,6 +6,7 @@
 # that refusal is checked too.
 # Usage: bash tests/netns/local_networks.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 if [ "${1:-}" = --inside ]; then
   # Run by the harness, inside the program's namespace.
@@ -56,17 +57,7 @@ testnet="$source_dir/tests/netns/testnet"
 self="$(realpath "$0")"
 [ -x "$probe" ] || { echo "local_networks.test.sh: $probe is not built" >&2; exit 1; }
 
-failures=0
-check() {  # WHAT EXPECTED GOT
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    echo "  expected: ${2:0:600}" >&2
-    echo "  got:      ${3:0:600}" >&2
-    failures=$((failures + 1))
-  fi
-}
+check_cut=600
 
 # "P.FIRST:80",... up to "P.LAST:80"
 hosts() {
@@ -96,17 +87,8 @@ check "keep rules on real interfaces" "$expected" \
   "$(bash "$testnet" --wide -- bash "$self" --inside keep-rules "$probe")"
 
 # The guard: each of these must exit 3 and print nothing.
-refused() {  # WHAT COMMAND...
-  local what=$1 out rc=0
-  shift
-  out=$("$@" 2>/dev/null) || rc=$?
-  check "$what: refused" "3 " "$rc $out"
-}
 refused "an undeclared address" bash "$testnet" -- bash "$self" --inside stranger "$probe"
 refused "another namespace" bash "$testnet" -- bash "$self" --inside wrong-namespace "$probe"
 refused "no test network named" bash "$testnet" -- env -u TESTNET_PROG_NS "$probe"
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
+finish_checks

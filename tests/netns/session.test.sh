@@ -6,6 +6,7 @@
 # writes "device.json" once.
 # Usage: bash tests/netns/session.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 if [ "${1:-}" = --inside ]; then
   build=$2
@@ -14,12 +15,13 @@ if [ "${1:-}" = --inside ]; then
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
   fail() { echo "FAIL: $*" >&2; echo "--- snapshots:" >&2; cat "$work/out" >&2 || true; exit 1; }
 
-  start_unit() {
-    ip netns exec "$TESTNET_UNIT1_NS" "$build/netns_unit" --host "$TESTNET_UNIT1_ADDR" >"$work/unit" 2>&1 &
-    unit=$!
+  # Unit 1, its pid in $unit to stop it; the trap stops it at the end too.
+  unit_up() {
+    local rc=0
+    start_unit 1 || rc=$?
+    unit=$unit_pid
     pids+=($unit)
-    for _ in $(seq 100); do grep -q '^ready' "$work/unit" && return 0; sleep 0.05; done
-    fail "the unit did not start: $(cat "$work/unit")"
+    ((rc == 0)) || fail "the unit did not start"
   }
   # wait_for LINE COUNT SECONDS: until LINE has been published COUNT times.
   wait_for() {
@@ -30,7 +32,7 @@ if [ "${1:-}" = --inside ]; then
     fail "no '$1' (x$2) within $3 s"
   }
 
-  start_unit
+  unit_up
   "$build/session_probe" "$work/data" 90 >"$work/out" 2>"$work/err" &
   pids+=($!)
   wait_for "connected $TESTNET_UNIT1_ADDR status" 1 15
@@ -43,7 +45,7 @@ if [ "${1:-}" = --inside ]; then
   wait "$unit" 2>/dev/null || true
   wait_for "reconnecting $TESTNET_UNIT1_ADDR status" 1 15
   echo "ok   lost, still on show while reconnecting"
-  start_unit
+  unit_up
   wait_for "connected $TESTNET_UNIT1_ADDR status" 2 30
   echo "ok   found again"
   [ "$(stat -c '%i %y' "$work/data/device.json")" = "$written" ] || fail "device.json was written again"

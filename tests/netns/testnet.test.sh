@@ -6,6 +6,7 @@
 # failure or a signal, without the machine's own links changing.
 # Usage: bash tests/netns/testnet.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 build_dir="${1:?usage: testnet.test.sh BUILD_DIR SOURCE_DIR}"
 source_dir="${2:?usage: testnet.test.sh BUILD_DIR SOURCE_DIR}"
@@ -15,18 +16,6 @@ fake_unit="$build_dir/fake_unit"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failures=0
-check() {  # WHAT EXPECTED GOT
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    echo "  expected: $2" >&2
-    echo "  got:      $3" >&2
-    failures=$((failures + 1))
-  fi
-}
 
 host_links() { ip -o link show | awk -F': ' '{print $2}' | sort | tr '\n' ' '; }
 left_over() {  # the namespaces named in FILE that still exist
@@ -106,7 +95,4 @@ rc=0
 bash "$testnet" 2>/dev/null || rc=$?
 check "no command is refused" 2 "$rc"
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
+finish_checks
