@@ -11,15 +11,11 @@
 // namespace must be the one named by TESTNET_PROG_NS, and every IPv4 address
 // in it must be loopback or lie inside one of the networks listed in
 // TESTNET_ALLOWED. Otherwise it exits with 3 before reading any plan.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +26,8 @@
 
 #include "helix/client/helix_client.hpp"
 #include "helix/discovery/find_units.hpp"
-#include "helix/discovery/networks.hpp"
 #include "helix/discovery/plan.hpp"
+#include "helix/model/status.hpp"
 #include "json/json.hpp"
 #include "kit/testnet_guard.hpp"
 #include "logging/log.hpp"
@@ -39,7 +35,6 @@
 namespace {
 
 namespace asio = boost::asio;
-using helix::discovery::address_v4;
 
 constexpr int REFUSED = 3;
 
@@ -65,7 +60,7 @@ json::Value search_once(asio::io_context& io, helix::client::HelixClient& client
     json::Value u;
     u["host"] = c.device.host;
     u["port"] = c.device.port;
-    u["family"] = c.status.to_json()["family"];
+    u["family"] = helix::model::to_string(c.status.family);
     out["units"].push_back(std::move(u));
   }
   out["hint"] = helix::discovery::to_json(found.hint);

@@ -11,8 +11,6 @@
 //
 // It binds the wildcard address for Hello, so it refuses to start outside
 // the test network: TESTNET_UNIT_NS must name the namespace it runs in.
-#include <sys/stat.h>
-
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -26,27 +24,21 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "helix/discovery/plan.hpp"
 #include "kit/fake_unit.hpp"
+#include "kit/testnet_guard.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-constexpr std::uint16_t HELLO_PORT = 1956;
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // True when this process sits in one of the harness's unit namespaces.
 bool inside_a_unit_namespace() {
   const char* list = std::getenv("TESTNET_UNIT_NS");
   std::istringstream names(list ? list : "");
   for (std::string ns; names >> ns;) {
-    if (same_file("/proc/self/ns/net", "/run/netns/" + ns)) return true;
+    if (kit::in_netns(ns)) return true;
   }
   return false;
 }
@@ -57,7 +49,7 @@ class HelloAnswer {
   explicit HelloAnswer(std::string text) : text_(std::move(text)), socket_(io_) {
     socket_.open(udp::v4());
     socket_.set_option(asio::socket_base::reuse_address(true));
-    socket_.bind(udp::endpoint(asio::ip::address_v4::any(), HELLO_PORT));
+    socket_.bind(udp::endpoint(asio::ip::address_v4::any(), helix::discovery::HELLO_PORT));
     receive();
     thread_ = std::thread([this] { io_.run(); });
   }

@@ -6,14 +6,8 @@
 // named by TESTNET_PROG_NS, and every IPv4 address in it must be loopback or
 // lie inside one of the networks listed in TESTNET_ALLOWED. Otherwise it
 // exits with 3 before planning anything.
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <iostream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "helix/discovery/networks.hpp"
 #include "helix/discovery/plan.hpp"
@@ -22,7 +16,6 @@
 
 namespace {
 
-using helix::discovery::address_v4;
 using helix::discovery::Network;
 
 constexpr int REFUSED = 3;

@@ -37,19 +37,19 @@ std::optional<Cidr> parse_cidr(const std::string& text) {
   return Cidr{a.to_uint() & mask, mask};
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// Empty when this process may read and plan the interfaces; else why not.
 }  // namespace
+
+bool in_netns(std::string_view name) {
+  const std::string named = "/run/netns/" + std::string(name);
+  struct stat self{}, other{};
+  return stat("/proc/self/ns/net", &self) == 0 && stat(named.c_str(), &other) == 0 &&
+         self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
 
 std::string testnet_refusal() {
   const char* ns = std::getenv("TESTNET_PROG_NS");
   if (ns == nullptr || *ns == '\0') return "not inside the test network (TESTNET_PROG_NS is not set)";
-  if (!same_file("/proc/self/ns/net", std::string("/run/netns/") + ns)) {
+  if (!in_netns(ns)) {
     return std::string("the current network namespace is not ") + ns;
   }
   std::vector<Cidr> allowed;
@@ -67,6 +67,5 @@ std::string testnet_refusal() {
   }
   return {};
 }
-
 
 }  // namespace kit
