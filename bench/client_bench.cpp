@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 #include <map>
 #include <string>
@@ -32,12 +31,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using namespace std::chrono_literals;
 
-kit::FakeUnit::Options quiet_unit() {
-  kit::FakeUnit::Options o;
-  o.keep_log = false;
-  return o;
-}
-
 // Runs the coroutine on this thread until it ends; kept connections' idle
 // timers may still wait, so run() alone would not return.
 void drive(asio::io_context& io, bool& done) {
@@ -45,7 +38,7 @@ void drive(asio::io_context& io, bool& done) {
 }
 
 void BM_HelixClientRequest(benchmark::State& state) {
-  kit::FakeUnit unit(quiet_unit());
+  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   asio::io_context io;
   bool done = false;
   {
@@ -72,7 +65,7 @@ void BM_HelixClientRequest(benchmark::State& state) {
 }
 
 void BM_BareBeastLoop(benchmark::State& state) {
-  kit::FakeUnit unit(quiet_unit());
+  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   asio::io_context io;
   bool done = false;
   asio::co_spawn(
@@ -107,31 +100,18 @@ void BM_BareBeastLoop(benchmark::State& state) {
   drive(io, done);
 }
 
-using bench::fastest;
-using bench::median;
-using bench::Recorder;
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The two kinds take turns, so a busy machine slows both alike.
-  constexpr int ROUNDS = 5;
-  for (int i = 0; i < ROUNDS; ++i) {
-    benchmark::RegisterBenchmark(("client/" + std::to_string(i)).c_str(), BM_HelixClientRequest)
-        ->UseRealTime()->MinTime(0.5);
-    benchmark::RegisterBenchmark(("bare/" + std::to_string(i)).c_str(), BM_BareBeastLoop)
-        ->UseRealTime()->MinTime(0.5);
-  }
-  Recorder recorder;
+  bench::register_rounds(5, {"client", BM_HelixClientRequest}, {"bare", BM_BareBeastLoop},
+                         [](auto* b) { b->UseRealTime()->MinTime(0.5); });
+  bench::Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  const auto& client = recorder.times["client"];
-  const auto& bare = recorder.times["bare"];
-  if (!client.empty() && !bare.empty()) {
-    std::printf("HelixClient::request / bare Beast loop, loopback round trip: %.2f fastest runs, "
-                "%.2f medians (goal <= 1.3)\n",
-                fastest(client) / fastest(bare), median(client) / median(bare));
-  }
+  recorder.print_ratio("client", "bare",
+                       "HelixClient::request / bare Beast loop, loopback round trip",
+                       " (goal <= 1.3)");
   benchmark::Shutdown();
   return 0;
 }

@@ -59,8 +59,9 @@ void bare_request(Rig& r) {
   auto f = asio::co_spawn(
       r.io.executor(),
       [&]() -> asio::awaitable<void> {
-        (void)co_await r.client->request(r.unit.addr(), "setVolume?volume=40", std::nullopt, 6s,
-                                         4 << 20, helix::client::Retry::OnNoAnswer);
+        (void)co_await r.client->request(r.unit.addr(), "setVolume?volume=40", std::nullopt,
+                                         r.client->settings().command_timeout,
+                                         helix::client::REPLY_CAP, helix::client::Retry::OnNoAnswer);
       },
       asio::use_future);
   f.get();

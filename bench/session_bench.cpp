@@ -25,8 +25,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "helix/client/helix_client.hpp"
-#include "helix/session/helix_units.hpp"
 #include "helix/session/session.hpp"
+#include "kit/connected_session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/session_fakes.hpp"
 
@@ -39,28 +39,14 @@ using helix::session::Snapshot;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-kit::FakeUnit::Options quiet_unit() {
-  kit::FakeUnit::Options o;
-  o.keep_log = false;
-  return o;
-}
-
 // A session whose remembered address is `addr`; it never searches the network.
 Session::Started make_session(asio::io_context& io, const helix::model::DeviceAddr& addr,
                               std::function<void(const Snapshot&)> listener) {
   auto record = std::make_shared<kit::SessionMemoryStore::Record>();
   record->saved = addr;
-  auto client = std::make_shared<helix::client::HelixClient>(io.get_executor());
-  Session::Parts parts;
-  parts.planner = [] { return helix::discovery::Plan{}; };
-  parts.store = std::make_unique<kit::SessionMemoryStore>(record);
+  auto parts =
+      kit::client_parts(std::make_shared<helix::client::HelixClient>(io.get_executor()), record);
   parts.listener = std::move(listener);
-  parts.units = std::make_shared<helix::session::HelixUnits>(
-      client, [](helix::client::HelixClient&, const helix::discovery::Plan&,
-                 helix::session::Progress) -> asio::awaitable<helix::session::Found> {
-        co_return helix::session::Found{};
-      });
-  parts.client = client;
   return Session::create(io.get_executor(), std::move(parts));
 }
 
@@ -76,7 +62,7 @@ void warm_up(asio::io_context& io) {
 }
 
 void BM_FirstConnected(benchmark::State& state) {
-  kit::FakeUnit unit(quiet_unit());
+  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   for (auto _ : state) {
     asio::io_context io;
     warm_up(io);
@@ -92,7 +78,7 @@ void BM_FirstConnected(benchmark::State& state) {
 }
 
 void BM_BareIdentify(benchmark::State& state) {
-  kit::FakeUnit unit(quiet_unit());
+  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   asio::io_context io;
   helix::client::HelixClient client(io.get_executor());
   const auto addr = unit.addr();
@@ -108,6 +94,8 @@ void BM_BareIdentify(benchmark::State& state) {
           done = true;
         },
         asio::detached);
+    // The last round may have left the context out of work, which stops it.
+    io.restart();
     while (!done) io.run_one();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (!ok) {
@@ -116,10 +104,6 @@ void BM_BareIdentify(benchmark::State& state) {
     }
   }
 }
-
-using bench::fastest;
-using bench::median;
-using bench::Recorder;
 
 double cpu_seconds(clockid_t id) {
   timespec ts{};
@@ -131,7 +115,7 @@ double cpu_seconds(clockid_t id) {
 // 3 s) for `window`: the run loop's thread's CPU time, and the process's
 // (which includes the fake unit answering), both scaled to a minute.
 void cpu_while_connected(std::chrono::seconds window) {
-  kit::FakeUnit unit(quiet_unit());
+  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   asio::io_context io;
   auto work = asio::make_work_guard(io);
   std::atomic<bool> connected{false};
@@ -165,22 +149,12 @@ void cpu_while_connected(std::chrono::seconds window) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  constexpr int ROUNDS = 5;
-  for (int i = 0; i < ROUNDS; ++i) {
-    benchmark::RegisterBenchmark(("connected/" + std::to_string(i)).c_str(), BM_FirstConnected)
-        ->UseManualTime()->MinTime(0.3);
-    benchmark::RegisterBenchmark(("identify/" + std::to_string(i)).c_str(), BM_BareIdentify)
-        ->UseManualTime()->MinTime(0.3);
-  }
-  Recorder recorder;
+  bench::register_rounds(5, {"connected", BM_FirstConnected}, {"identify", BM_BareIdentify},
+                         [](auto* b) { b->UseManualTime()->MinTime(0.3); });
+  bench::Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  const auto& connected = recorder.times["connected"];
-  const auto& identify = recorder.times["identify"];
-  if (!connected.empty() && !identify.empty()) {
-    std::printf("run-loop start to first \"connected\" / one bare identify round trip: "
-                "%.2f fastest runs, %.2f medians\n",
-                fastest(connected) / fastest(identify), median(connected) / median(identify));
-  }
+  recorder.print_ratio("connected", "identify",
+                       "run-loop start to first \"connected\" / one bare identify round trip");
   cpu_while_connected(9s);
   benchmark::Shutdown();
   return 0;

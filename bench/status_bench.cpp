@@ -5,7 +5,6 @@
 // write_json (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "helix/model/status.hpp"
 #include "json/json.hpp"
+#include "rounds.hpp"
 
 namespace {
 
@@ -108,10 +108,9 @@ void BM_ParseAndRead(benchmark::State& state) {
 
 // The fastest repetition: what other work on the machine adds only ever
 // slows a run down.
-double fastest(const std::vector<double>& v) { return *std::ranges::min_element(v); }
-
-#define STATUS_BENCH(fn)                                                   \
-  BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest)
+#define STATUS_BENCH(fn)                                        \
+  BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond) \
+      ->ComputeStatistics("min", bench::fastest)
 STATUS_BENCH(BM_Bare);
 STATUS_BENCH(BM_Status);
 STATUS_BENCH(BM_StatusWritten);

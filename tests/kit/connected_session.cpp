@@ -7,29 +7,37 @@
 
 #include "helix/session/helix_units.hpp"
 #include "kit/fake_unit.hpp"
-#include "kit/session_fakes.hpp"
 
 namespace kit {
 
 namespace asio = boost::asio;
+
+helix::session::Session::Parts client_parts(std::shared_ptr<helix::client::HelixClient> client,
+                                            std::shared_ptr<SessionMemoryStore::Record> record,
+                                            std::function<void()> searched) {
+  helix::session::Session::Parts parts;
+  parts.planner = [] { return helix::discovery::Plan{}; };
+  parts.store = std::make_unique<SessionMemoryStore>(std::move(record));
+  parts.units = std::make_shared<helix::session::HelixUnits>(
+      client, [searched = std::move(searched)](
+                  helix::client::HelixClient&, const helix::discovery::Plan&,
+                  helix::session::Progress) -> asio::awaitable<helix::session::Found> {
+        if (searched) searched();
+        co_return helix::session::Found{};
+      });
+  parts.client = std::move(client);
+  return parts;
+}
 
 ConnectedSession::ConnectedSession(std::optional<helix::model::DeviceAddr> unit,
                                    helix::session::Timing timing,
                                    helix::client::ClientSettings settings,
                                    std::chrono::milliseconds limit) {
   client = std::make_shared<helix::client::HelixClient>(io.executor(), settings);
-  helix::session::Session::Parts parts;
+  auto parts = client_parts(client, std::make_shared<SessionMemoryStore::Record>());
   parts.timing = std::move(timing);
   parts.configured = unit;
-  parts.planner = [] { return helix::discovery::Plan{}; };
-  parts.store = std::make_unique<SessionMemoryStore>(std::make_shared<SessionMemoryStore::Record>());
   parts.listener = [](const helix::session::Snapshot&) {};
-  parts.units = std::make_shared<helix::session::HelixUnits>(
-      client, [](helix::client::HelixClient&, const helix::discovery::Plan&,
-                 helix::session::Progress) -> asio::awaitable<helix::session::Found> {
-        co_return helix::session::Found{};
-      });
-  parts.client = client;
   auto started = helix::session::Session::create(io.executor(), std::move(parts));
   session = started.session;
   asio::co_spawn(session->executor(), std::move(started.run), asio::detached);

@@ -3,6 +3,7 @@
 // network search, with the dispatcher's context over it: the rig of the
 // command tests and benchmarks.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,17 @@
 #include "helix/client/helix_client.hpp"
 #include "helix/session/session.hpp"
 #include "kit/io_thread.hpp"
+#include "kit/session_fakes.hpp"
 
 namespace kit {
+
+// The parts of a session on `client` that never searches the network: its
+// plan is empty and its search finds nothing (calling `searched` first, when
+// given); it remembers addresses in `record`. Timing, the configured unit and
+// the listener are the caller's.
+helix::session::Session::Parts client_parts(std::shared_ptr<helix::client::HelixClient> client,
+                                            std::shared_ptr<SessionMemoryStore::Record> record,
+                                            std::function<void()> searched = {});
 
 class ConnectedSession {
  public:

@@ -11,6 +11,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "kit/connected_session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/io_thread.hpp"
 #include "kit/session_fakes.hpp"
@@ -19,7 +20,6 @@
 namespace {
 
 namespace asio = boost::asio;
-using helix::session::Found;
 using helix::session::Phase;
 using helix::session::Session;
 using helix::session::Snapshot;
@@ -53,21 +53,12 @@ struct LoopbackSession {
   explicit LoopbackSession(helix::model::DeviceAddr remembered) {
     record->saved = remembered;
     client = std::make_shared<helix::client::HelixClient>(io.executor());
-    Session::Parts parts;
+    auto parts = kit::client_parts(client, record, [this] { ++searches; });
     parts.timing = quick_timing();
-    parts.planner = [] { return helix::discovery::Plan{}; };
-    parts.store = std::make_unique<kit::SessionMemoryStore>(record);
     parts.listener = [this](const Snapshot& s) {
       std::lock_guard lock(mutex);
       published.push_back(s);
     };
-    parts.units = std::make_shared<helix::session::HelixUnits>(
-        client, [this](helix::client::HelixClient&, const helix::discovery::Plan&,
-                       helix::session::Progress) -> asio::awaitable<Found> {
-          ++searches;
-          co_return Found{};
-        });
-    parts.client = client;
     auto started = Session::create(io.executor(), std::move(parts));
     session = started.session;
     asio::co_spawn(session->executor(), std::move(started.run), asio::detached);
