@@ -1,11 +1,14 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the test is done.
+// contents when the test is done, and whole files read and written as bytes.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kit {
@@ -28,5 +31,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace kit

@@ -6,12 +6,11 @@ TEST(ShellAssets, NeedsTheDesktopBuild) { GTEST_SKIP() << "configured without th
 #include "shell/assets.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_dir.hpp"
 #include "shell/asset_hash.hpp"
 
 namespace {
@@ -74,11 +73,6 @@ TEST(ShellAssets, HtmlSuffixAndFolderIndexComeBeforeTheFallback) {
   EXPECT_EQ(shell::resolve_asset(table, "/x", "/missing.html"), nullptr);
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(ShellAssets, EveryEmbeddedFileDecompressesToItsSource) {
   const fs::path dist = DORVANE_UI_SNAPSHOT;
   std::set<std::string> on_disk;
@@ -96,7 +90,7 @@ TEST(ShellAssets, EveryEmbeddedFileDecompressesToItsSource) {
     EXPECT_EQ(shell::find_asset(context().assets, e.path), &e);
     auto bytes = shell::decompress(context().assets, e);
     ASSERT_TRUE(bytes) << bytes.error();
-    const std::string source = read(dist / std::string(e.path).substr(1));
+    const std::string source = kit::read_file(dist / std::string(e.path).substr(1));
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), source);
     EXPECT_LT(e.compressed_size, e.size + 16);
   }

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "kit/temp_dir.hpp"
@@ -22,15 +20,8 @@ struct TempDir : kit::TempDir {
   TempDir() : kit::TempDir("dorvane-store") {}
 };
 
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kit::read_file;
+using kit::write_file;
 
 TEST(FileStore, SavesTheExactBytesIntoAFolderItCreates) {
   TempDir dir;

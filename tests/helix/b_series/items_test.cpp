@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/parsed.hpp"
+
 namespace helix::b_series {
 void PrintTo(const Item& it, std::ostream* os) { *os << json::dump(it.to_json()); }
 }  // namespace helix::b_series
@@ -20,11 +22,7 @@ using helix::b_series::items_from_json;
 using helix::b_series::presets_from_json;
 using helix::b_series::read_id;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 TEST(ItemKind, FromIdRanges) {
   const std::pair<std::uint64_t, ItemKind> cases[] = {
@@ -84,7 +82,7 @@ TEST(ItemId, Reading) {
       {"[1]", std::nullopt},
   };
   for (const auto& [text, id] : cases) {
-    const json::Value v = parse(text);
+    const json::Value v = parsed(text);
     EXPECT_EQ(read_id(&v), id) << text;
   }
   EXPECT_EQ(read_id(nullptr), std::nullopt);
@@ -152,7 +150,7 @@ TEST(LibraryItem, Entries) {
       {"1000001", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto got = item(parse(c.entry));
+    const auto got = item(parsed(c.entry));
     EXPECT_EQ(got, c.expected) << c.entry;
   }
 }
@@ -195,13 +193,13 @@ TEST(LibraryList, FindingTheList) {
       {"3", std::nullopt},
   };
   for (const auto& [reply, expected] : cases) {
-    EXPECT_EQ(ids(items_from_json(parse(reply))), expected) << reply;
-    EXPECT_EQ(presets_from_json(parse(reply)).has_value(), expected.has_value()) << reply;
+    EXPECT_EQ(ids(items_from_json(parsed(reply))), expected) << reply;
+    EXPECT_EQ(presets_from_json(parsed(reply)).has_value(), expected.has_value()) << reply;
   }
 }
 
 TEST(Presets, Slots) {
-  const auto presets = presets_from_json(parse(R"({"n":1,"presets":[
+  const auto presets = presets_from_json(parsed(R"({"n":1,"presets":[
       {"id":6000020,"name":" Radio 3 "},
       {"title":"No id"},
       {"id":2000001,"station":"Track id"},
@@ -228,7 +226,7 @@ TEST(Presets, Slots) {
 TEST(Presets, ArtistAlbumAndCountStayEmpty) {
   // A preset entry's "artist", "album" and "length" are not shown.
   const auto presets =
-      presets_from_json(parse(R"([{"id":6000001,"name":"P","artist":"A","album":"B","length":3}])"));
+      presets_from_json(parsed(R"([{"id":6000001,"name":"P","artist":"A","album":"B","length":3}])"));
   ASSERT_TRUE(presets);
   ASSERT_EQ(presets->size(), 1u);
   EXPECT_EQ((*presets)[0], (Item{6'000'001, ItemKind::preset, "P", {}, {}, {}}));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/parsed.hpp"
+
 namespace helix::b_series {
 void PrintTo(const UnitInfo& info, std::ostream* os) { *os << json::dump(info.to_json()); }
 }  // namespace helix::b_series
@@ -19,11 +21,7 @@ using helix::b_series::info_number;
 using helix::b_series::unit_info_from_json;
 using helix::b_series::UnitInfo;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 struct NumberCase {
   const char* reply;
@@ -74,20 +72,20 @@ TEST(InfoNumber, Readings) {
       {R"([1])", {"a"}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(info_number(parse(c.reply), c.keys), c.expected)
+    EXPECT_EQ(info_number(parsed(c.reply), c.keys), c.expected)
         << c.reply << " keys " << c.keys.size();
   }
 }
 
 UnitInfo info_of(std::string_view reply) {
-  auto info = unit_info_from_json(parse(reply));
+  auto info = unit_info_from_json(parsed(reply));
   EXPECT_TRUE(info) << reply;
   return info ? *info : UnitInfo{};
 }
 
 TEST(UnitInfo, NotAnObject) {
   for (const char* reply : {"[]", "null", R"("version")", "3"})
-    EXPECT_FALSE(unit_info_from_json(parse(reply))) << reply;
+    EXPECT_FALSE(unit_info_from_json(parsed(reply))) << reply;
 }
 
 TEST(UnitInfo, FullReply) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "helix/b_series/debug_log.hpp"
+#include "kit/parsed.hpp"
 
 namespace helix::b_series {
 void PrintTo(const UsbEntry& e, std::ostream* os) { *os << json::dump(e.to_json()); }
@@ -17,14 +18,10 @@ using helix::b_series::debug_lines_from_json;
 using helix::b_series::usb_entries_from_json;
 using helix::b_series::UsbEntry;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 TEST(UsbEntries, Listing) {
-  const auto entries = usb_entries_from_json(parse(R"([
+  const auto entries = usb_entries_from_json(parsed(R"([
       "Music/", "Deep//", "song.flac", " spaced ", "/", "///", "",
       {"name":"Albums","dir":true},
       {"name":"a.mp3","dir":false},
@@ -52,14 +49,14 @@ TEST(UsbEntries, Listing) {
 }
 
 TEST(UsbEntries, NotAnArrayAndJsonForm) {
-  EXPECT_TRUE(usb_entries_from_json(parse(R"({"a":["x/"]})")).empty());
-  EXPECT_TRUE(usb_entries_from_json(parse(R"("x/")")).empty());
+  EXPECT_TRUE(usb_entries_from_json(parsed(R"({"a":["x/"]})")).empty());
+  EXPECT_TRUE(usb_entries_from_json(parsed(R"("x/")")).empty());
   EXPECT_EQ(json::dump(helix::b_series::to_json(std::vector<UsbEntry>{{"Music", true}, {"a", false}})),
             R"([{"name":"Music","folder":true},{"name":"a","folder":false}])");
 }
 
 TEST(DebugLines, Lines) {
-  const auto lines = debug_lines_from_json(parse(R"([
+  const auto lines = debug_lines_from_json(parsed(R"([
       "  indented stays", "trailing goes \t\r\n", "nbsp\u00a0\u3000", "   ", "",
       null, 12, 1.5, true, {"k":[1,"v"]}, ["a", 2],
       "text\ufffd", "mid\u00a0dle"
@@ -69,7 +66,7 @@ TEST(DebugLines, Lines) {
       R"({"k":[1,"v"]})", R"(["a",2])", "text\xef\xbf\xbd", "mid\xc2\xa0" "dle",
   };
   EXPECT_EQ(lines, expected);
-  EXPECT_TRUE(debug_lines_from_json(parse(R"({"log":["x"]})")).empty());
+  EXPECT_TRUE(debug_lines_from_json(parsed(R"({"log":["x"]})")).empty());
 }
 
 }  // namespace

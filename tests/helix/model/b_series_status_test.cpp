@@ -6,22 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "kit/parsed.hpp"
+
 namespace {
 
 using namespace helix::model;
 
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 constexpr std::string_view kCgi = "b2cgi.fcgi";
 
 std::optional<Status> b_series_with(std::string_view members) {
   std::string text = R"({"source":"library","trackid":3001234,"cdloaded":0)";
   if (!members.empty()) text += "," + std::string(members);
-  return Status::from_b_series_json(J(text + "}"), kCgi);
+  return Status::from_b_series_json(parsed(text + "}"), kCgi);
 }
 
 constexpr std::string_view kBSeriesReply = R"({
@@ -44,9 +42,9 @@ constexpr std::string_view kBSeriesReply = R"({
 })";
 
 TEST(BSeriesStatus, GoldenJson) {
-  auto s = Status::from_b_series_json(J(kBSeriesReply), kCgi);
+  auto s = Status::from_b_series_json(parsed(kBSeriesReply), kCgi);
   ASSERT_TRUE(s);
-  json::Value want = J(R"({
+  json::Value want = parsed(R"({
     "family": "bSeries", "version": null, "zone": null, "zones": [], "ssid": null, "ip": null,
     "update": null, "sdMounted": false, "cdReady": false, "playing": true, "volume": 13,
     "source": "library", "artist": "Nina Simone", "album": "Pastel Blues",
@@ -55,7 +53,7 @@ TEST(BSeriesStatus, GoldenJson) {
     "breadcrumbs": null, "favourites": [], "shuffle": false, "position": 95.5, "length": 622.0,
     "remaining": 526.5, "seekable": true
   })");
-  want["raw"] = J(kBSeriesReply);
+  want["raw"] = parsed(kBSeriesReply);
   EXPECT_EQ(json::dump(s->to_json()), json::dump(want));
   std::string written;
   s->write_json(written);
@@ -73,7 +71,7 @@ TEST(BSeriesStatus, Recognition) {
       {"\"source\"", false},
   };
   for (const auto& [reply, want] : cases) {
-    auto s = Status::from_b_series_json(J(reply), kCgi);
+    auto s = Status::from_b_series_json(parsed(reply), kCgi);
     EXPECT_EQ(s.has_value(), want) << reply;
     if (s) {
       EXPECT_EQ(s->family, Family::bSeries);
@@ -103,8 +101,8 @@ TEST(BSeriesStatus, VolumeAndAlbumArt) {
     EXPECT_EQ(s->artPath, c.art) << c.members;
     EXPECT_EQ(s->artWeb, std::nullopt) << c.members;
   }
-  auto other_cgi = Status::from_b_series_json(J(R"({"source":"a","volume":1,"albumid":1000005})"),
-                                              "b2gci.fcgi");
+  auto other_cgi = Status::from_b_series_json(
+      parsed(R"({"source":"a","volume":1,"albumid":1000005})"), "b2gci.fcgi");
   ASSERT_TRUE(other_cgi);
   EXPECT_EQ(other_cgi->artPath, "/b2gci.fcgi?getAlbumArt&id=1000005");
 }
@@ -174,7 +172,7 @@ TEST(BSeriesStatus, Shuffle) {
 class RoomOverlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto s = Status::from_b_series_json(J(kBSeriesReply), kCgi);
+    auto s = Status::from_b_series_json(parsed(kBSeriesReply), kCgi);
     ASSERT_TRUE(s);
     base = std::move(*s);
     base.zone = "Kitchen";
@@ -185,7 +183,7 @@ class RoomOverlay : public ::testing::Test {
 };
 
 TEST_F(RoomOverlay, OverlaysPlayingTitlesVolumeAndPicture) {
-  const json::Value room = J(R"({"playing":false,"title":"Clair de Lune","artist":"Debussy",
+  const json::Value room = parsed(R"({"playing":false,"title":"Clair de Lune","artist":"Debussy",
       "album":"Suite &amp; more","volume":"33.5","art":"http://192.168.1.70:1400/getaa?s=1&u=x"})");
   Status s = Status::with_sonos_room(base, room, "192.168.1.70");
   EXPECT_FALSE(s.playing);
@@ -215,7 +213,8 @@ TEST_F(RoomOverlay, OverlaysPlayingTitlesVolumeAndPicture) {
 }
 
 TEST_F(RoomOverlay, MissingValuesClearTitlesButKeepVolume) {
-  Status s = Status::with_sonos_room(base, J(R"({"playing":"1","artist":"  "})"), "192.168.1.70");
+  Status s =
+      Status::with_sonos_room(base, parsed(R"({"playing":"1","artist":"  "})"), "192.168.1.70");
   EXPECT_TRUE(s.playing);
   EXPECT_EQ(s.track, std::nullopt);
   EXPECT_EQ(s.artist, std::nullopt);
@@ -241,7 +240,7 @@ TEST_F(RoomOverlay, Picture) {
       {"null", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    Status s = Status::with_sonos_room(base, J(std::string(R"({"art":)") + c.art + "}"),
+    Status s = Status::with_sonos_room(base, parsed(std::string(R"({"art":)") + c.art + "}"),
                                        "192.168.1.70");
     EXPECT_EQ(s.artPath, c.path) << c.art;
     EXPECT_EQ(s.artWeb, c.web) << c.art;
@@ -249,22 +248,22 @@ TEST_F(RoomOverlay, Picture) {
 }
 
 TEST_F(RoomOverlay, EarlierRoomKeyKeepsItsPlace) {
-  base.raw = J(R"({"source":"x","sonosRoom":{"old":1},"volume":3})");
-  Status s = Status::with_sonos_room(base, J(R"({"title":"T"})"), "192.168.1.70");
+  base.raw = parsed(R"({"source":"x","sonosRoom":{"old":1},"volume":3})");
+  Status s = Status::with_sonos_room(base, parsed(R"({"title":"T"})"), "192.168.1.70");
   EXPECT_EQ(json::dump(s.raw), R"({"source":"x","sonosRoom":{"title":"T"},"volume":3})");
 }
 
 TEST_F(RoomOverlay, ReplyThatIsNoObjectChangesNothing) {
   for (const char* reply : {"null", "[]", R"(["title"])", "\"playing\"", "1"}) {
-    Status s = Status::with_sonos_room(base, J(reply), "192.168.1.70");
+    Status s = Status::with_sonos_room(base, parsed(reply), "192.168.1.70");
     EXPECT_EQ(s, base) << reply;
     EXPECT_FALSE(s.raw.contains("sonosRoom")) << reply;
   }
 }
 
 TEST_F(RoomOverlay, RawThatIsNoObjectIsLeftAlone) {
-  base.raw = J("[1]");
-  Status s = Status::with_sonos_room(base, J(R"({"title":"T"})"), "192.168.1.70");
+  base.raw = parsed("[1]");
+  Status s = Status::with_sonos_room(base, parsed(R"({"title":"T"})"), "192.168.1.70");
   EXPECT_EQ(s.track, "T");
   EXPECT_EQ(json::dump(s.raw), "[1]");
 }

@@ -6,15 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "kit/parsed.hpp"
+
 namespace {
 
 using namespace helix::model;
 
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 TEST(RadioItems, ElementRules) {
   struct Case {
@@ -46,17 +44,18 @@ TEST(RadioItems, ElementRules) {
       {R"({"name":"X","logo":"/x.png"})", {"X", std::nullopt, std::nullopt, station}},
       {R"({"name":7,"desc":8})", {"7", "8", std::nullopt, station}},
   };
-  for (const auto& c : cases) EXPECT_EQ(radio_item_from_json(J(c.element)), c.want) << c.element;
+  for (const auto& c : cases)
+    EXPECT_EQ(radio_item_from_json(parsed(c.element)), c.want) << c.element;
 }
 
 TEST(RadioItems, OnePerElementInOrderAndTheirJson) {
-  auto items = radio_items_from_json(J(R"(["A",{"name":"B","type":"dir"},{}])"));
+  auto items = radio_items_from_json(parsed(R"(["A",{"name":"B","type":"dir"},{}])"));
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(json::dump(to_json(items)),
             R"([{"name":"A","desc":null,"logo":null,"kind":"station"},)"
             R"({"name":"B","desc":null,"logo":null,"kind":"folder"},)"
             R"({"name":"Unnamed station","desc":null,"logo":null,"kind":"station"}])");
-  EXPECT_TRUE(radio_items_from_json(J(R"({"name":"A"})")).empty());
+  EXPECT_TRUE(radio_items_from_json(parsed(R"({"name":"A"})")).empty());
 }
 
 TEST(Favourites, AlwaysStationsWithoutDescription) {
@@ -67,11 +66,11 @@ TEST(Favourites, AlwaysStationsWithoutDescription) {
       {R"("Bare &amp; plain")", {"Bare & plain", std::nullopt, std::nullopt, RadioKind::station}},
       {R"([])", {"Unnamed station", std::nullopt, std::nullopt, RadioKind::station}},
   };
-  for (const auto& [element, want] : cases) EXPECT_EQ(favourites(J(element)), want) << element;
+  for (const auto& [element, want] : cases) EXPECT_EQ(favourites(parsed(element)), want) << element;
 }
 
 TEST(Files, ElementRules) {
-  const auto listing = J(R"([
+  const auto listing = parsed(R"([
     "loose.mp3",
     42,
     null,
@@ -101,7 +100,7 @@ TEST(Files, ElementRules) {
 }
 
 TEST(Tracks, OneTitlePerElement) {
-  const auto titles = tracks_from_json(J(R"([
+  const auto titles = tracks_from_json(parsed(R"([
     "Intro",
     {"duration":30},
     {"name":" Blue ","title":"ignored"},
@@ -115,11 +114,11 @@ TEST(Tracks, OneTitlePerElement) {
   const std::vector<std::string> want = {"Intro",   "Track 2", "Blue",    "Green",           "Red",
                                          "Track 6", "Track 7", "7",       "Tom &amp; Jerry"};
   EXPECT_EQ(titles, want);
-  EXPECT_TRUE(tracks_from_json(J("{}")).empty());
+  EXPECT_TRUE(tracks_from_json(parsed("{}")).empty());
 }
 
 TEST(Settings, EntriesInTheUnitsKeyOrder) {
-  const auto settings = settings_from_json(J(R"({
+  const auto settings = settings_from_json(parsed(R"({
     "zBrightness": {"value": 3, "label": "Brightness", "text": "Display", "min": 0, "max": 10, "step": 1},
     "autoStandby": {"value": "1", "min": "0", "max": "1", "step": 0},
     "noValue": {"label": "Skipped"},
@@ -134,7 +133,7 @@ TEST(Settings, EntriesInTheUnitsKeyOrder) {
             R"({"key":"autoStandby","label":"autoStandby","text":null,"value":1.0,"min":0.0,"max":1.0,"step":null},)"
             R"({"key":"Mid","label":"Mid","text":null,"value":-2.5,"min":null,"max":null,"step":null},)"
             R"({"key":"aLast","label":"aLast","text":null,"value":0.0,"min":null,"max":null,"step":0.5}])");
-  EXPECT_TRUE(settings_from_json(J(R"([{"value":1}])")).empty());
+  EXPECT_TRUE(settings_from_json(parsed(R"([{"value":1}])")).empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/parsed.hpp"
+
 namespace {
 
 using namespace helix::model;
@@ -14,9 +16,7 @@ using namespace helix::model;
 // A JSON text to read, or nullptr for a missing key.
 const json::Value* value_of(const char* text, json::Value& holder) {
   if (text == nullptr) return nullptr;
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  holder = v ? *v : json::Value();
+  holder = kit::parsed(text);
   return &holder;
 }
 

@@ -8,21 +8,19 @@
 #include <optional>
 #include <string>
 
+#include "kit/parsed.hpp"
+
 namespace {
 
 using namespace helix::model;
 
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using kit::parsed;
 
 // A Helix status reply with the given members after the ones that make it one.
 std::optional<Status> helix_with(std::string_view members) {
   std::string text = R"({"version":"2.1","zone":"A","Source":"CD","Volume":10)";
   if (!members.empty()) text += "," + std::string(members);
-  return Status::from_json(J(text + "}"));
+  return Status::from_json(parsed(text + "}"));
 }
 
 constexpr std::string_view kHelixReply = R"({
@@ -56,9 +54,9 @@ constexpr std::string_view kHelixReply = R"({
 })";
 
 TEST(HelixStatus, GoldenJson) {
-  auto s = Status::from_json(J(kHelixReply));
+  auto s = Status::from_json(parsed(kHelixReply));
   ASSERT_TRUE(s);
-  json::Value want = J(R"({
+  json::Value want = parsed(R"({
     "family": "helix", "version": "2.14.3", "zone": "Kitchen", "zones": ["Kitchen", "Lounge", "3"],
     "ssid": "HomeNet", "ip": "192.168.1.50", "update": null,
     "sdMounted": true, "cdReady": false, "playing": true, "volume": 43, "source": "SD",
@@ -73,7 +71,7 @@ TEST(HelixStatus, GoldenJson) {
     ],
     "shuffle": null, "position": null, "length": null, "remaining": null, "seekable": false
   })");
-  want["raw"] = J(kHelixReply);
+  want["raw"] = parsed(kHelixReply);
   // Compared as text so that the key order counts.
   EXPECT_EQ(json::dump(s->to_json()), json::dump(want));
   std::string written = "prefix";
@@ -100,13 +98,13 @@ TEST(HelixStatus, Recognition) {
       {"null", false},
   };
   for (const auto& c : cases) {
-    auto s = Status::from_json(J(c.reply));
+    auto s = Status::from_json(parsed(c.reply));
     EXPECT_EQ(s.has_value(), c.is_status) << c.reply;
     if (s) {
       EXPECT_EQ(s->family, Family::helix);
     }
   }
-  auto null_version = Status::from_json(J(R"({"version":null,"zone":null,"zones":null,"qfd":null})"));
+  auto null_version = Status::from_json(parsed(R"({"version":null,"zone":null,"zones":null,"qfd":null})"));
   ASSERT_TRUE(null_version);
   EXPECT_EQ(null_version->version, std::nullopt);
 }
@@ -123,7 +121,7 @@ TEST(HelixStatus, Volume) {
       {"18446744073709551616", 100},   {"null", std::nullopt}, {"true", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto s = Status::from_json(J(std::string(R"({"version":"1","zone":"A","Source":"CD","Volume":)") +
+    auto s = Status::from_json(parsed(std::string(R"({"version":"1","zone":"A","Source":"CD","Volume":)") +
                                  c.value + "}"));
     ASSERT_TRUE(s) << c.value;
     EXPECT_EQ(s->volume, c.want) << c.value;
@@ -294,7 +292,7 @@ TEST(StatusJson, WrittenTextIsWhatTheJsonLayerWrites) {
   s.shuffle = true;
   s.favourites = {RadioItem{"a\"b", "d\x02", "http://l.example/\\", RadioKind::folder},
                   RadioItem{"x", std::nullopt, std::nullopt, RadioKind::station}};
-  s.raw = J(R"({"a":[1,2.5,"\u0001"],"b":{"c":null}})");
+  s.raw = parsed(R"({"a":[1,2.5,"\u0001"],"b":{"c":null}})");
   std::string written;
   s.write_json(written);
   EXPECT_EQ(written, json::dump(s.to_json()));
@@ -310,9 +308,9 @@ TEST(StatusJson, WrittenTextIsWhatTheJsonLayerWrites) {
 }
 
 TEST(StatusEquality, RawComparesAsJsonWhateverTheKeyOrder) {
-  auto a = Status::from_json(J(R"({"version":"1","zone":"A","Source":"CD","Volume":3,
+  auto a = Status::from_json(parsed(R"({"version":"1","zone":"A","Source":"CD","Volume":3,
                                    "extra":{"x":1,"y":[1,{"p":true,"q":null}]}})"));
-  auto b = Status::from_json(J(R"({"extra":{"y":[1,{"q":null,"p":true}],"x":1},
+  auto b = Status::from_json(parsed(R"({"extra":{"y":[1,{"q":null,"p":true}],"x":1},
                                    "Volume":3,"Source":"CD","zone":"A","version":"1"})"));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
@@ -327,7 +325,7 @@ TEST(StatusEquality, RawComparesAsJsonWhateverTheKeyOrder) {
       R"({"version":"1","zone":"A","Source":"CD","Volume":"3","extra":{"x":1,"y":[1,{"p":true,"q":null}]}})",
   };
   for (const char* text : differing) {
-    auto c = Status::from_json(J(text));
+    auto c = Status::from_json(parsed(text));
     ASSERT_TRUE(c) << text;
     EXPECT_NE(*a, *c) << text;
   }
@@ -336,7 +334,7 @@ TEST(StatusEquality, RawComparesAsJsonWhateverTheKeyOrder) {
 // Every field takes part: the session publishes only when the status changes.
 TEST(StatusEquality, EachFieldCounts) {
   Status base;
-  base.raw = J(R"({"a":1})");
+  base.raw = parsed(R"({"a":1})");
   const std::function<void(Status&)> changes[] = {
       [](Status& s) { s.family = Family::bSeries; },
       [](Status& s) { s.version = "1"; },
@@ -367,7 +365,7 @@ TEST(StatusEquality, EachFieldCounts) {
       [](Status& s) { s.length = 1.0; },
       [](Status& s) { s.remaining = 1.0; },
       [](Status& s) { s.seekable = true; },
-      [](Status& s) { s.raw = J(R"({"a":2})"); },
+      [](Status& s) { s.raw = parsed(R"({"a":2})"); },
   };
   ASSERT_EQ(std::size(changes), 30u);
   int i = 0;
@@ -386,14 +384,15 @@ TEST(StatusEquality, EachFieldCounts) {
 }
 
 TEST(JsonEqual, ScalarsArraysAndObjects) {
-  EXPECT_TRUE(json_equal(J("[1,2]"), J("[1,2]")));
-  EXPECT_FALSE(json_equal(J("[1,2]"), J("[2,1]")));
-  EXPECT_TRUE(json_equal(J("1"), J("1.0")));
-  EXPECT_FALSE(json_equal(J("1"), J("\"1\"")));
-  EXPECT_FALSE(json_equal(J("[]"), J("{}")));
-  EXPECT_FALSE(json_equal(J("null"), J("false")));
-  EXPECT_TRUE(json_equal(J(R"({"a":1,"b":2,"c":3,"d":4})"), J(R"({"a":1,"d":4,"c":3,"b":2})")));
-  EXPECT_FALSE(json_equal(J(R"({"a":1,"b":2,"c":3})"), J(R"({"a":1,"c":3,"d":2})")));
+  EXPECT_TRUE(json_equal(parsed("[1,2]"), parsed("[1,2]")));
+  EXPECT_FALSE(json_equal(parsed("[1,2]"), parsed("[2,1]")));
+  EXPECT_TRUE(json_equal(parsed("1"), parsed("1.0")));
+  EXPECT_FALSE(json_equal(parsed("1"), parsed("\"1\"")));
+  EXPECT_FALSE(json_equal(parsed("[]"), parsed("{}")));
+  EXPECT_FALSE(json_equal(parsed("null"), parsed("false")));
+  EXPECT_TRUE(
+      json_equal(parsed(R"({"a":1,"b":2,"c":3,"d":4})"), parsed(R"({"a":1,"d":4,"c":3,"b":2})")));
+  EXPECT_FALSE(json_equal(parsed(R"({"a":1,"b":2,"c":3})"), parsed(R"({"a":1,"c":3,"d":2})")));
 }
 
 }  // namespace
