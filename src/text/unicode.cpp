@@ -113,26 +113,33 @@ std::size_t code_point_count(std::string_view s) {
   return n;
 }
 
-std::string_view trim_white_space(std::string_view s) {
+std::string_view trim_start_white_space(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
-    std::size_t next = begin;
-    const Step st = decode_at(s, next);
+    const Step st = decode_at(s, begin);
     if (!st.valid || !is_white_space(st.value)) break;
     begin += st.length;
   }
+  return s.substr(begin);
+}
+
+std::string_view trim_end_white_space(std::string_view s) {
   std::size_t end = s.size();
-  while (end > begin) {
+  while (end > 0) {
     // Step back to the start of the last code point (at most 4 bytes).
     std::size_t start = end - 1;
-    while (start > begin && end - start < 4 &&
+    while (start > 0 && end - start < 4 &&
            (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
       --start;
     const Step st = decode_at(s, start);
     if (!st.valid || start + st.length != end || !is_white_space(st.value)) break;
     end = start;
   }
-  return s.substr(begin, end - begin);
+  return s.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  return trim_end_white_space(trim_start_white_space(s));
 }
 
 std::string debug_quoted(std::string_view s) {

@@ -13,6 +13,9 @@ bool is_white_space(char32_t c);
 // Removes leading and trailing White_Space characters. Input that is not
 // valid UTF-8 is trimmed only up to the first invalid byte from each side.
 std::string_view trim_white_space(std::string_view s);
+// Each side on its own, by the same rule.
+std::string_view trim_start_white_space(std::string_view s);
+std::string_view trim_end_white_space(std::string_view s);
 
 // Decodes UTF-8 leniently: each maximal invalid subpart becomes one U+FFFD,
 // the way the Unicode standard recommends (and browsers do).

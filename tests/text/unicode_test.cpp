@@ -27,6 +27,16 @@ TEST(TrimWhiteSpace, StopsAtInvalidBytes) {
   EXPECT_EQ(text::trim_white_space("\xc2"), "\xc2");  // truncated U+0085
 }
 
+TEST(TrimWhiteSpace, EachSideOnItsOwn) {
+  const std::string s = "\xe2\x80\x80 a b \xe2\x80\x80";  // U+2000 EN QUAD around
+  EXPECT_EQ(text::trim_start_white_space(s), "a b \xe2\x80\x80");
+  EXPECT_EQ(text::trim_end_white_space(s), "\xe2\x80\x80 a b");
+  // A truncated sequence is text, even when the bytes after it are space.
+  EXPECT_EQ(text::trim_end_white_space("a\xe2\x80 \t"), "a\xe2\x80");
+  EXPECT_EQ(text::trim_start_white_space(" \x80\x80 a"), "\x80\x80 a");
+  EXPECT_EQ(text::trim_end_white_space(" \n"), "");
+}
+
 struct LossyCase {
   const char* bytes;
   const char* decoded;
