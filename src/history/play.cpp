@@ -1,17 +1,14 @@
 #include "history/play.hpp"
 
-
 #include "helix/model/readers.hpp"
+#include "helix/model/record.hpp"
 #include "text/unicode.hpp"
 
 namespace history {
 
 namespace {
 
-json::Value text_or_null(const std::optional<std::string>& t) {
-  return t ? json::Value(*t) : json::Value(nullptr);
-}
-
+using helix::model::record::text_or_null;
 
 // A missing or null member is absent; a member of another type spoils the line.
 bool optional_text(const json::Value& object, const char* key, std::optional<std::string>& out) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "helix/model/readers.hpp"
+#include "helix/model/record.hpp"
 #include "text/unicode.hpp"
 
 namespace helix::b_series {
@@ -12,20 +13,15 @@ namespace helix::b_series {
 namespace {
 
 using helix::model::field;
-
-// A JSON string that is not empty after trimming, trimmed.
-std::optional<std::string> trimmed_string(const json::Value* v) {
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  const std::string_view t = text::trim_white_space(v->get_ref<const std::string&>());
-  if (t.empty()) return std::nullopt;
-  return std::string(t);
-}
+using helix::model::json_string;
+using helix::model::record::text_or_null;
+using helix::model::record::value_or_null;
 
 // "artist" and "album" repeat the name on the unit's own entries (an album's
 // "album" is its name); showing it twice tells the user nothing.
 std::optional<std::string> other_than(const json::Value& entry, std::string_view key,
                                       const std::string& name) {
-  auto t = trimmed_string(field(entry, key));
+  auto t = json_string(field(entry, key));
   if (t && *t == name) return std::nullopt;
   return t;
 }
@@ -50,16 +46,6 @@ const json::Value* find_list(const json::Value& reply) {
   return nullptr;
 }
 
-json::Value text_or_null(const std::optional<std::string>& s) {
-  if (!s) return nullptr;
-  return *s;
-}
-
-json::Value number_or_null(const std::optional<std::uint64_t>& n) {
-  if (!n) return nullptr;
-  return *n;
-}
-
 }  // namespace
 
 std::string_view ItemKind::to_string() const {
@@ -82,7 +68,7 @@ json::Value Item::to_json() const {
   v["name"] = name;
   v["artist"] = text_or_null(artist);
   v["album"] = text_or_null(album);
-  v["count"] = number_or_null(count);
+  v["count"] = value_or_null(count);
   return v;
 }
 
@@ -112,10 +98,10 @@ std::optional<Item> item(const json::Value& entry) {
   Item it;
   it.id = *id;
   it.kind = ItemKind::from_id(*id);
-  std::optional<std::string> name = trimmed_string(field(entry, own_name_key(it.kind)));
+  std::optional<std::string> name = json_string(field(entry, own_name_key(it.kind)));
   for (const char* key : {"name", "title", "track", "album", "artist"}) {
     if (name) break;
-    name = trimmed_string(field(entry, key));
+    name = json_string(field(entry, key));
   }
   if (!name) return std::nullopt;
   it.name = std::move(*name);
@@ -150,7 +136,7 @@ std::optional<std::vector<Item>> presets_from_json(const json::Value& reply) {
     p.id = id && ItemKind::from_id(*id) == ItemKind::preset ? *id : 6'000'000 + n;
     std::optional<std::string> name;
     for (const char* key : {"name", "title", "station"})
-      if ((name = trimmed_string(field(element, key)))) break;
+      if ((name = json_string(field(element, key)))) break;
     if (name) p.name = std::move(*name);
     else if (element.is_string())
       p.name = std::string(text::trim_white_space(element.get_ref<const std::string&>()));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "helix/model/readers.hpp"
 #include "text/unicode.hpp"
 
 namespace helix::model {
@@ -37,10 +38,6 @@ bool private_ipv4(std::string_view host) {
   const unsigned p0 = (*a)[0], p1 = (*a)[1];
   return p0 == 10 || (p0 == 172 && p1 >= 16 && p1 <= 31) || (p0 == 192 && p1 == 168) ||
          (p0 == 169 && p1 == 254);
-}
-
-bool begins_with_web_scheme(std::string_view s) {
-  return s.starts_with("http://") || s.starts_with("https://");
 }
 
 }  // namespace

@@ -11,10 +11,7 @@ namespace helix::model {
 
 namespace {
 
-// A decimal number as units write it in strings: optional sign, digits with
-// an optional fraction (either side of the point may be empty, not both),
-// optional exponent. Hex, "inf" and "nan" are not numbers here, which rules
-// out strtod and its locale-dependent decimal point.
+// The form read_decimal takes, and where its first significant digit stands.
 struct DecimalShape {
   bool ok = false;
   bool negative = false;
@@ -77,17 +74,20 @@ DecimalShape decimal_shape(std::string_view s) {
   return shape;
 }
 
+}  // namespace
+
 std::optional<double> read_decimal(std::string_view s) {
   const DecimalShape shape = decimal_shape(s);
   if (!shape.ok) return std::nullopt;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  // from_chars takes a minus sign but no plus.
+  if (s.front() == '+') s.remove_prefix(1);
   double d = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
   if (ec == std::errc::result_out_of_range) {
-    if (shape.magnitude > 0) return std::nullopt;  // overflow: infinite
-    return shape.negative ? -0.0 : 0.0;            // underflow reads as zero
+    const double beyond = shape.magnitude > 0 ? HUGE_VAL : 0.0;
+    return shape.negative ? -beyond : beyond;
   }
-  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(d)) return std::nullopt;
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
   return d;
 }
 
@@ -95,21 +95,22 @@ bool begins_with_web_scheme(std::string_view s) {
   return s.starts_with("http://") || s.starts_with("https://");
 }
 
-}  // namespace
-
 const json::Value* field(const json::Value& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
+std::optional<std::string> json_string(const json::Value* v) {
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  const std::string_view t = text::trim_white_space(v->get_ref<const std::string&>());
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
 std::optional<std::string> json_text(const json::Value* v) {
   if (v == nullptr) return std::nullopt;
-  if (v->is_string()) {
-    const std::string_view t = text::trim_white_space(v->get_ref<const std::string&>());
-    if (t.empty()) return std::nullopt;
-    return std::string(t);
-  }
+  if (v->is_string()) return json_string(v);
   if (v->is_number()) {
     // The writer would print a non-finite number as null, which is no text.
     if (v->is_number_float() && !std::isfinite(v->get<double>())) return std::nullopt;
@@ -132,7 +133,12 @@ std::optional<double> json_number(const json::Value* v) {
     if (!std::isfinite(d)) return std::nullopt;
     return d;
   }
-  if (v->is_string()) return read_decimal(text::trim_white_space(v->get_ref<const std::string&>()));
+  if (v->is_string()) {
+    // A number too large for a double is no number the page can show.
+    const auto d = read_decimal(text::trim_white_space(v->get_ref<const std::string&>()));
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return d;
+  }
   return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for writing the module's records as JSON, as values or straight as
-// text: members in the record's own order, absent values as null, never a
+// Helpers for writing records as JSON, as values or straight as text:
+// members in the record's own order, absent values as null, never a
 // non-finite number.
 #include <cmath>
 #include <cstdint>
@@ -39,6 +39,8 @@ inline json::Value number_or_null(const std::optional<double>& d) {
   return *d;
 }
 
+// Counts and flags keep their own JSON type: number_or_null would take an
+// optional count too, and write it as a double.
 template <typename T>
 json::Value value_or_null(const std::optional<T>& v) {
   if (!v) return nullptr;
