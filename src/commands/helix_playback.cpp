@@ -14,6 +14,7 @@
 #include "helix/client/query.hpp"
 #include "helix/discovery/candidate.hpp"
 #include "helix/discovery/hello.hpp"
+#include "helix/discovery/plan.hpp"
 #include "helix/session/session.hpp"
 #include "logging/log.hpp"
 #include "text/unicode.hpp"
@@ -22,20 +23,15 @@ namespace commands {
 
 namespace asio = boost::asio;
 using helix::client::HelixError;
+using helix::client::REPLY_CAP;
 using helix::client::Retry;
+using helix::discovery::HELLO_PORT;
 using helix::model::DeviceAddr;
 
 namespace {
 
-constexpr std::size_t REPLY_CAP = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds CONNECT_PROBE{3000};
 constexpr std::chrono::milliseconds CONNECT_RETRY_WAIT{250};
-constexpr std::uint16_t HELLO_PORT = 1956;
-
-Reply done(const std::expected<void, HelixError>& outcome) {
-  if (!outcome) return Reply::reject(outcome.error().serialize());
-  return Reply::json(nullptr);
-}
 
 template <typename T>
 Reply done(const std::expected<T, HelixError>& outcome) {
@@ -139,8 +135,7 @@ asio::awaitable<Reply> helix_connect(Call& call) {
   auto& client = (*session)->client();
   client.reset_connections();
   auto status = co_await client.identify(*unit, CONNECT_PROBE);
-  if (!status && (status.error().kind == HelixError::Kind::Unreachable ||
-                  status.error().kind == HelixError::Kind::Timeout)) {
+  if (!status && status.error().no_answer()) {
     co_await sleep(CONNECT_RETRY_WAIT);
     status = co_await client.identify(*unit, CONNECT_PROBE);
   }

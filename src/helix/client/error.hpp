@@ -68,6 +68,10 @@ struct HelixError {
     return e;
   }
 
+  // Unreachable or Timeout: nothing answered, so asking again may still reach
+  // the unit.
+  constexpr bool no_answer() const { return kind == Kind::Unreachable || kind == Kind::Timeout; }
+
   std::string_view code() const;
   std::string message() const;
   // {"code": ..., "message": ...}, the rejection value of a failing command.

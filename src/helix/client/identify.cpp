@@ -23,8 +23,7 @@ asio::awaitable<StatusResult> HelixClient::identify(model::DeviceAddr addr, Dura
     learn(addr, Protocol::Helix);
     co_return status;
   }
-  const auto kind = status.error().kind;
-  if (kind == HelixError::Kind::Unreachable || kind == HelixError::Kind::Timeout) co_return status;
+  if (status.error().no_answer()) co_return status;
 
   // Something answered, but not as a Helix: a B-series unit answers 404 or
   // a page of its own there.

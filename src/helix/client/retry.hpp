@@ -24,12 +24,10 @@ inline constexpr std::array<std::chrono::milliseconds, 2> RETRY_WAITS{
 // Whether `error` lets `retry` try once more. HTTP errors and oversized or
 // unreadable replies never do: the unit answered.
 constexpr bool retry_allows(Retry retry, const HelixError& error) {
-  const bool no_answer =
-      error.kind == HelixError::Kind::Unreachable || error.kind == HelixError::Kind::Timeout;
   switch (retry) {
     case Retry::Never: return false;
-    case Retry::OnNoAnswer: return no_answer;
-    case Retry::OnNoConnection: return no_answer && error.while_connecting;
+    case Retry::OnNoAnswer: return error.no_answer();
+    case Retry::OnNoConnection: return error.no_answer() && error.while_connecting;
   }
   return false;
 }

@@ -11,8 +11,10 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -349,6 +351,7 @@ asio::awaitable<Reply> Transport::send(const Request& request, std::size_t cap) 
   if (!model::DeviceAddr::valid_host(request.addr.host) || !sendable_path(request.path))
     co_return std::unexpected(HelixError::unreachable(false));
 
+  const auto home = co_await asio::this_coro::executor;
   const auto deadline = Clock::now() + request.timeout.value_or(settings_.default_timeout);
   auto message = build_message(request, settings_);
   std::unique_ptr<Connection> connection =
@@ -366,6 +369,13 @@ asio::awaitable<Reply> Transport::send(const Request& request, std::size_t cap) 
 
   if (outcome.keep && settings_.max_idle_per_host > 0)
     Pool::put(pool_, request.addr, std::move(connection), settings_.max_idle_per_host);
+
+  // The exchange ends on the connection's strand; the caller goes on where it
+  // called from, a cancelled one too, so this one wait must not throw.
+  const bool throws = co_await asio::this_coro::throw_if_cancelled();
+  co_await asio::this_coro::throw_if_cancelled(false);
+  co_await asio::post(home, asio::use_awaitable);
+  co_await asio::this_coro::throw_if_cancelled(throws);
   co_return std::move(outcome.reply);
 }
 

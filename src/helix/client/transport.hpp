@@ -77,7 +77,9 @@ Request build_request(std::shared_ptr<Transport> client, model::DeviceAddr addr,
 
 // Sends the request on its client and reads the reply body, at most `cap`
 // bytes. A status outside 2xx is Http and its body is not read; a declared
-// length above the cap is BadReply before any body byte is read.
+// length above the cap is BadReply before any body byte is read. The caller
+// goes on on the executor it called from, though the exchange runs on a
+// strand of its connection's own.
 boost::asio::awaitable<std::expected<std::string, HelixError>> read_reply(Request request,
                                                                           std::size_t cap);
 
@@ -95,6 +97,7 @@ class Transport : public std::enable_shared_from_this<Transport> {
   // Kept-alive connections waiting for their next request.
   std::size_t idle_connections() const;
 
+  // As read_reply, on this transport.
   boost::asio::awaitable<std::expected<std::string, HelixError>> send(const Request& request,
                                                                       std::size_t cap);
 

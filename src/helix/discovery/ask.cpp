@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "helix/discovery/bounded.hpp"
+
 namespace helix::discovery {
 
 namespace asio = boost::asio;
-using client::HelixError;
 
 Answer Answer::found(Candidate candidate) {
   return Answer{Found{std::make_unique<Candidate>(std::move(candidate))}};
@@ -36,14 +36,12 @@ asio::awaitable<Answer> ask(client::HelixClient& client, model::DeviceAddr addr,
   const auto home = co_await asio::this_coro::executor;
   for (int attempt = 1;; ++attempt) {
     client::StatusResult status = co_await client.identify(addr, timing.timeout);
-    // The probe may end on its connection's strand; what follows belongs to
-    // the search, which runs where it started. A cancelled search stops here.
-    co_await asio::post(home, asio::use_awaitable);
+    // A probe cut short by a cancelled search fails like no answer; the
+    // search stops here instead.
+    co_await stop_if_abandoned();
     if (status) co_return Answer::found(Candidate{std::move(addr), std::move(*status)});
 
-    const auto kind = status.error().kind;
-    if (kind != HelixError::Kind::Unreachable && kind != HelixError::Kind::Timeout)
-      co_return Answer{Answer::NotAUnit{}};
+    if (!status.error().no_answer()) co_return Answer{Answer::NotAUnit{}};
     if (attempt == 2) co_return Answer{Answer::NoAnswer{}};
     asio::steady_timer pause(home, timing.pause);
     co_await pause.async_wait(asio::use_awaitable);

@@ -17,8 +17,11 @@ using Job = std::function<boost::asio::awaitable<void>(std::size_t index)>;
 // operation_aborted comes out.
 boost::asio::awaitable<void> run_bounded(std::size_t count, std::size_t limit, Job job);
 
-// Throws operation_aborted once the awaiting task has been cancelled: a probe
-// cut short looks like no answer, and must be neither counted nor reported.
+// Throws operation_aborted once the awaiting task has been cancelled. A unit
+// call turns its cancellation into an ordinary failure and a cancelled wait
+// may end like any other, so what follows must take neither for a result: a
+// probe cut short looks like no answer and must be neither counted nor
+// reported, and an abandoned search must go on to nothing more.
 boost::asio::awaitable<void> stop_if_abandoned();
 
 }  // namespace helix::discovery

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "helix/discovery/bounded.hpp"
 #include "helix/session/first_of.hpp"
 #include "helix/session/session.hpp"
 #include "logging/log.hpp"
@@ -15,8 +15,8 @@
 namespace helix::session {
 
 namespace asio = boost::asio;
-using client::HelixError;
 using discovery::Candidate;
+using discovery::stop_if_abandoned;
 using model::DeviceAddr;
 
 namespace {
@@ -31,23 +31,11 @@ std::string debug_list(const std::vector<std::string>& texts) {
   return out;
 }
 
-bool no_answer(const HelixError& e) {
-  return e.kind == HelixError::Kind::Unreachable || e.kind == HelixError::Kind::Timeout;
-}
-
-// A unit call may turn its cancellation into an ordinary failure; an
-// abandoned search must not take that for an answer and go on to log or
-// probe anything more.
-asio::awaitable<void> stop_if_abandoned() {
-  const auto state = co_await asio::this_coro::cancellation_state;
-  if (state.cancelled() != asio::cancellation_type::none)
-    throw boost::system::system_error(asio::error::operation_aborted);
-}
-
-// A unit call may finish on a strand of its own (the unit client resumes
-// its caller on the connection's), and a coroutine goes on wherever it was
-// resumed. The loop must go on on its own strand: its waits start there and
-// its inboxes ring there, so every unit call comes back to it first.
+// The unit access does not promise where a call resumes its caller (the unit
+// client comes back where it was called, other access may finish on a strand
+// of its own), and a coroutine goes on wherever it was resumed. The loop must
+// go on on its own strand: its waits start there and its inboxes ring there,
+// so every unit call comes back to it first.
 template <typename T>
 asio::awaitable<T> back_on_strand(asio::awaitable<T> call) {
   T result = co_await std::move(call);
@@ -146,7 +134,7 @@ asio::awaitable<Session::Next> Session::search(Search s, ControlQueue& inbox) {
 asio::awaitable<StatusResult> Session::try_known(DeviceAddr addr) {
   StatusResult r = co_await back_on_strand(units_->identify(addr, IDENTIFY_TIMEOUT));
   co_await stop_if_abandoned();
-  if (!r && no_answer(r.error())) {
+  if (!r && r.error().no_answer()) {
     info(fmt::format("{} didn't answer ({}). Trying once more.", addr.fmt(), r.error().message()));
     co_await clock_->sleep_for(PROBE_RETRY_WAIT);
     r = co_await back_on_strand(units_->identify(addr, IDENTIFY_TIMEOUT));

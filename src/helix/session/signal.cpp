@@ -2,8 +2,9 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "helix/discovery/bounded.hpp"
 
 namespace helix::session {
 
@@ -27,9 +28,7 @@ asio::awaitable<void> Bell::wait() {
   (void)co_await state->timer.async_wait(asio::as_tuple(asio::use_awaitable));
   // The timer never expires, so the wait ended by a ring or by cancelling
   // this task; only the task's own state tells which.
-  auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
-  if (cancelled != asio::cancellation_type::none)
-    throw boost::system::system_error(asio::error::operation_aborted);
+  co_await discovery::stop_if_abandoned();
 }
 
 void Notifier::notify() {

@@ -4,13 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "kit/fake_unit.hpp"
 #include "kit/io_thread.hpp"
 
 namespace {
 
+namespace asio = boost::asio;
 using helix::client::build_request;
 using helix::client::Duration;
 using helix::client::HelixError;
@@ -309,6 +319,36 @@ TEST_F(TransportTest, ReplyBytesComeBackUnchanged) {
   const std::string bytes(raw, sizeof raw - 1);
   unit.route("/raw", Reply::text(bytes));
   EXPECT_EQ(fetch(transport(1), "raw").result, bytes);
+}
+
+TEST_F(TransportTest, TheCallerGoesOnWhereItCalledFrom) {
+  // The exchange runs on its connection's strand; the caller must not be left
+  // there, whether the connection was fresh or kept, answered or cancelled.
+  unit.route("/quiet", Reply::silence());
+  auto pooled = transport(1);
+  const auto home = asio::make_strand(io.executor());
+  const auto call = [&](std::string path) -> asio::awaitable<std::pair<Result, bool>> {
+    Result r = co_await read_reply(build_request(pooled, unit.addr(), path, std::nullopt, 3s),
+                                   REPLY_CAP);
+    co_return std::pair{std::move(r), home.running_in_this_thread()};
+  };
+  for (int i = 0; i < 2; ++i) {
+    auto [result, at_home] = asio::co_spawn(home, call("getStatus"), asio::use_future).get();
+    EXPECT_TRUE(result) << i;
+    EXPECT_TRUE(at_home) << i;
+  }
+  EXPECT_EQ(unit.connections_opened(), 1u);
+
+  asio::cancellation_signal cancel;
+  auto quiet = asio::co_spawn(home, call("quiet"),
+                              asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
+  ASSERT_TRUE(kit::eventually([&] { return unit.request_count() == 3; }));
+  asio::post(home, [&] { cancel.emit(asio::cancellation_type::terminal); });
+  ASSERT_EQ(quiet.wait_for(2s), std::future_status::ready);
+  auto [result, at_home] = quiet.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), HelixError::unreachable(false));
+  EXPECT_TRUE(at_home);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(Sweep, RealProbesOnLoopback) {
 }
 
 TEST(Sweep, StaysOnItsStrandOnAMultiThreadedRuntime) {
-  // The unit client finishes its exchanges on strands of its own; the sweep's
+  // The unit client runs its exchanges on strands of their own; the sweep's
   // notes must still come where the search runs (the session relies on it).
   kit::FakeUnit first, second, third;
   second.be_b_series();

@@ -1,7 +1,7 @@
 // ctest-label: session
 // The run loop stays on its strand when unit calls finish on one of their
-// own, as the unit client's do (it resumes its caller on the connection's
-// strand), and a phase that fails does not end the loop.
+// own, which its unit access is free to do, and a phase that fails does not
+// end the loop.
 #include "helix/session/first_of.hpp"
 #include "helix/session/session.hpp"
 #include "helix/session/signal.hpp"
