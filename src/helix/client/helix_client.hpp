@@ -121,6 +121,9 @@ class HelixClient {
   // The unit's status in its learned family (a Helix when not identified),
   // within the command time-out, retried on no answer.
   boost::asio::awaitable<StatusResult> status(model::DeviceAddr addr);
+  // The same within `timeout`, retried as `retry` allows.
+  boost::asio::awaitable<StatusResult> status(model::DeviceAddr addr, Duration timeout,
+                                              Retry retry);
   // A B-series status with its radio crumbs and outputs; while a Sonos room
   // is the output, the room's own status is laid over it. The gate is let go
   // between the two requests.

@@ -37,11 +37,14 @@ std::expected<std::string, HelixError> HelixClient::b_series_only(const model::D
 }
 
 asio::awaitable<StatusResult> HelixClient::status(model::DeviceAddr addr) {
+  co_return co_await status(std::move(addr), settings_.command_timeout, Retry::OnNoAnswer);
+}
+
+asio::awaitable<StatusResult> HelixClient::status(model::DeviceAddr addr, Duration timeout,
+                                                  Retry retry) {
   if (auto cgi = protocol(addr))
-    co_return co_await b_series_status(std::move(addr), std::move(*cgi), settings_.command_timeout,
-                                       Retry::OnNoAnswer);
-  auto reply = co_await request(addr, "getStatus", std::nullopt, settings_.command_timeout, REPLY_CAP,
-                                Retry::OnNoAnswer);
+    co_return co_await b_series_status(std::move(addr), std::move(*cgi), timeout, retry);
+  auto reply = co_await request(addr, "getStatus", std::nullopt, timeout, REPLY_CAP, retry);
   if (!reply) co_return std::unexpected(std::move(reply.error()));
   co_return read_status(*reply, addr);
 }

@@ -16,15 +16,7 @@ void HelixUnits::reset_connections() { client_->reset_connections(); }
 
 asio::awaitable<StatusResult> HelixUnits::poll_status(const model::DeviceAddr& addr,
                                                       std::chrono::milliseconds timeout) {
-  const model::DeviceAddr unit = addr;
-  if (std::optional<std::string> cgi = client_->protocol(unit)) {
-    co_return co_await client_->b_series_status(unit, std::move(*cgi), timeout,
-                                                client::Retry::Never);
-  }
-  auto body = co_await client_->request(unit, "getStatus", std::nullopt, timeout,
-                                        client::REPLY_CAP, client::Retry::Never);
-  if (!body) co_return std::unexpected(std::move(body.error()));
-  co_return client::read_status(*body, unit);
+  co_return co_await client_->status(addr, timeout, client::Retry::Never);
 }
 
 asio::awaitable<Found> HelixUnits::find_units(const discovery::Plan& plan, Progress progress) {
