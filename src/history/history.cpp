@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
+#include "files/read.hpp"
 #include "files/write.hpp"
 #include "logging/log.hpp"
 
@@ -42,11 +41,9 @@ History::History(const std::filesystem::path& folder, Clock now)
 }
 
 std::vector<Play> History::read() const {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
-  return parse_log(bytes);
+  const auto bytes = files::read_all(path_);
+  if (!bytes) return {};
+  return parse_log(*bytes);
 }
 
 void History::record(const NowPlaying& status) {

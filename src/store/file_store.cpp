@@ -1,10 +1,9 @@
 #include "store/file_store.hpp"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "files/read.hpp"
 #include "files/write.hpp"
 #include "json/json.hpp"
 #include "logging/log.hpp"
@@ -15,15 +14,6 @@ namespace store {
 namespace {
 
 using helix::model::DeviceAddr;
-
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 void warn_not_saved(const std::error_code& ec) {
   logging::warn(LOG_TARGET, "Could not remember the Helix's address: " + ec.message());
@@ -52,7 +42,7 @@ std::optional<DeviceAddr> parse_saved(std::string_view text) {
 FileStore::FileStore(const std::filesystem::path& folder) : path_(folder / DEVICE_FILE) {}
 
 std::optional<DeviceAddr> FileStore::load() {
-  const auto bytes = read_whole(path_);
+  const auto bytes = files::read_all(path_);
   if (!bytes) return std::nullopt;
   return parse_saved(*bytes);
 }
