@@ -125,7 +125,6 @@ class Session : public std::enable_shared_from_this<Session> {
   // The unit client for the commands; null in a session built from Parts
   // without one.
   client::HelixClient& client() const { return *client_; }
-  const std::shared_ptr<client::HelixClient>& client_handle() const { return client_; }
 
  private:
   struct Search {
