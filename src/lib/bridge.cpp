@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-constexpr const char* LOG_TARGET = "dorvane_lib";
+constexpr std::string_view LOG_TARGET = logging::APP_TARGET;
 
 void send(WebKitScriptMessageReply* reply, JSCContext* context, const commands::Reply& r) {
   const std::string envelope_text = reply_envelope(r);

@@ -16,7 +16,7 @@ namespace shell {
 
 namespace {
 
-constexpr const char* LOG_TARGET = "dorvane_lib";
+constexpr std::string_view LOG_TARGET = logging::APP_TARGET;
 
 GdkPixbuf* window_icon() {
   auto* pixels = new std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4>(window_icon_rgba());

@@ -14,6 +14,9 @@ namespace logging {
 
 enum class Level { Debug, Info, Warn, Error };
 
+// The root target, above every module's: lines about the program as a whole.
+inline constexpr std::string_view APP_TARGET = "dorvane_lib";
+
 // Level Info unless changed; lines below it reach no sink.
 void set_level(Level level);
 bool enabled(Level level);
