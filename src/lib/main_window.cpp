@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <libsoup/soup.h>
@@ -120,8 +121,11 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
     g_error_free(error);
     return;
   }
-  const gsize size = served->body.size();
-  GBytes* bytes = g_bytes_new(served->body.data(), size);
+  // The unpacked file is handed over, not copied once more.
+  auto* body = new std::vector<std::uint8_t>(std::move(served->body));
+  const gsize size = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
