@@ -145,10 +145,11 @@ void Bridge::handle(JSCValue* value, commands::ReplySink sink) {
             std::unique_ptr<Opening> o(static_cast<Opening*>(data));
             GError* error = nullptr;
             if (g_app_info_launch_default_for_uri_finish(result, &error)) return o->sink(Reply::json(nullptr));
-            const std::string why = error ? error->message : "no reason given";
+            const std::string message =
+                fmt::format("Could not open {}: {}", o->url, error ? error->message : "no reason given");
             g_clear_error(&error);
-            logging::warn(LOG_TARGET, fmt::format("Could not open {}: {}", o->url, why));
-            o->sink(Reply::reject_text(fmt::format("Could not open {}: {}", o->url, why)));
+            logging::warn(LOG_TARGET, message);
+            o->sink(Reply::reject_text(message));
           },
           opening);
       return;
