@@ -30,7 +30,6 @@ class Core {
   Core& operator=(const Core&) = delete;
 
   commands::Dispatch dispatch() const;
-  const commands::Context& context() const { return context_; }
 
  private:
   boost::asio::thread_pool pool_;
