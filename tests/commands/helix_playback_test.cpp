@@ -48,7 +48,9 @@ helix::client::ClientSettings quick_client() {
 struct Connected : kit::ConnectedSession {
   explicit Connected(std::optional<helix::model::DeviceAddr> unit)
       : kit::ConnectedSession(unit, woken_only(), quick_client()) {
-    if (unit) EXPECT_TRUE(connected());
+    if (unit) {
+      EXPECT_TRUE(connected());
+    }
   }
 };
 
