@@ -1,15 +1,15 @@
 // A small static server for the built page that answers like the desktop
 // shell's asset lookup: unknown paths fall back to the entry page, and HTML
 // pages carry the window's content security policy.
+import { readFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { readFile, stat } from 'node:fs/promises'
 import { extname, join, normalize } from 'node:path'
 
-// The shell's IPC address; the shell appends it to the configured policy.
-export const IPC_ADDRESS = 'http://ipc.localhost'
-export const CSP =
-  "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; " +
-  `font-src 'self' data:; connect-src 'self' ipc: ${IPC_ADDRESS}`
+// The policy the shell sends with a page that has no inline scripts: the
+// configured one, with scripts limited to the page's own files.
+const context = JSON.parse(readFileSync(new URL('../../../config/context.json', import.meta.url), 'utf8'))
+export const CSP = `${context.security.csp}; script-src 'self'`
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
