@@ -27,4 +27,12 @@ std::expected<helix::model::DeviceAddr, helix::client::HelixError> Call::device(
   return d;
 }
 
+std::expected<Unit, Reply> Call::unit() {
+  auto session = this->session();
+  if (!session) return std::unexpected(session.error());
+  auto addr = device();
+  if (!addr) return std::unexpected(failed(addr.error()));
+  return Unit{**session, (*session)->client(), std::move(*addr)};
+}
+
 }  // namespace commands

@@ -15,7 +15,19 @@
 #include "helix/client/error.hpp"
 #include "helix/model/device_addr.hpp"
 
+namespace helix::client {
+class HelixClient;
+}
+
 namespace commands {
+
+// The connected unit as a command body uses it: the session, its client and
+// the unit's address.
+struct Unit {
+  helix::session::Session& session;
+  helix::client::HelixClient& client;
+  helix::model::DeviceAddr addr;
+};
 
 class Call {
  public:
@@ -37,9 +49,28 @@ class Call {
   std::expected<std::shared_ptr<helix::session::Session>, Reply> session() const;
   std::expected<std::shared_ptr<history::History>, Reply> history() const;
 
+  // One argument by its key, decoded into T; a failure is the bridge's
+  // bare-text rejection.
+  template <typename T>
+  std::expected<T, Reply> arg(std::string_view key) const {
+    auto v = args_.required<T>(key);
+    if (!v) return std::unexpected(Reply::reject_text(std::move(v.error())));
+    return std::move(*v);
+  }
+  template <typename T>
+  std::expected<std::optional<T>, Reply> optional_arg(std::string_view key) const {
+    auto v = args_.optional<T>(key);
+    if (!v) return std::unexpected(Reply::reject_text(std::move(v.error())));
+    return std::move(*v);
+  }
+
   // The connected unit (Session::device). Once it is given, a waking command
   // owes the session one wake-up.
   std::expected<helix::model::DeviceAddr, helix::client::HelixError> device();
+
+  // The session with its connected unit, for a body that has taken its
+  // state and arguments; a failure is the reply to give.
+  std::expected<Unit, Reply> unit();
 
   bool owes_wake() const { return owe_wake_; }
 
@@ -52,13 +83,21 @@ class Call {
   bool owe_wake_ = false;
 };
 
-// A failed argument or state becomes its bare-text rejection.
-inline Reply bridge_rejection(std::string text) { return Reply::reject_text(std::move(text)); }
+// A failed unit request or refused input as the page gets it.
+inline Reply failed(const helix::client::HelixError& e) { return Reply::reject(e.serialize()); }
+
+// The reply of an outcome whose value the page does not need: null, or the
+// error's {code, message}.
+template <typename T>
+Reply done(const std::expected<T, helix::client::HelixError>& outcome) {
+  if (!outcome) return failed(outcome.error());
+  return Reply::json(nullptr);
+}
 
 // The reply of a body's outcome: the value, or the error's {code, message}.
 inline Reply reply_of(std::expected<json::Value, helix::client::HelixError> outcome) {
   if (outcome) return Reply::json(std::move(*outcome));
-  return Reply::reject(outcome.error().serialize());
+  return failed(outcome.error());
 }
 
 }  // namespace commands

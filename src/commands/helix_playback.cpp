@@ -1,5 +1,7 @@
 #include "commands/helix_playback.hpp"
 
+#include "commands/unit_request.hpp"
+
 #include <algorithm>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -23,8 +25,6 @@ namespace commands {
 
 namespace asio = boost::asio;
 using helix::client::HelixError;
-using helix::client::REPLY_CAP;
-using helix::client::Retry;
 using helix::discovery::HELLO_PORT;
 using helix::model::DeviceAddr;
 
@@ -32,22 +32,6 @@ namespace {
 
 constexpr std::chrono::milliseconds CONNECT_PROBE{3000};
 constexpr std::chrono::milliseconds CONNECT_RETRY_WAIT{250};
-
-template <typename T>
-Reply done(const std::expected<T, HelixError>& outcome) {
-  if (!outcome) return Reply::reject(outcome.error().serialize());
-  return Reply::json(nullptr);
-}
-
-Reply failed(const HelixError& e) { return Reply::reject(e.serialize()); }
-
-// A command request whose reply body is not needed.
-asio::awaitable<Reply> send(helix::client::HelixClient& client, const DeviceAddr& unit,
-                            std::string path) {
-  co_return done(co_await client.request(unit, path, std::nullopt,
-                                         client.settings().command_timeout, REPLY_CAP,
-                                         Retry::OnNoAnswer));
-}
 
 asio::awaitable<void> sleep(std::chrono::milliseconds d) {
   asio::steady_timer timer(co_await asio::this_coro::executor, d);
@@ -60,75 +44,74 @@ asio::awaitable<void> sleep(std::chrono::milliseconds d) {
 asio::awaitable<Reply> helix_press(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto key = call.args().required<helix::client::Key>("key");
-  if (!key) co_return bridge_rejection(key.error());
-  auto unit = call.device();
-  if (!unit) co_return failed(unit.error());
-  co_return done(co_await (*session)->client().press(*unit, *key));
+  auto key = call.arg<helix::client::Key>("key");
+  if (!key) co_return key.error();
+  auto unit = call.unit();
+  if (!unit) co_return unit.error();
+  co_return done(co_await unit->client.press(unit->addr, *key));
 }
 
 asio::awaitable<Reply> helix_set_volume(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto volume = call.args().required<std::uint8_t>("volume");
-  if (!volume) co_return bridge_rejection(volume.error());
-  auto unit = call.device();
-  if (!unit) co_return failed(unit.error());
+  auto volume = call.arg<std::uint8_t>("volume");
+  if (!volume) co_return volume.error();
+  auto unit = call.unit();
+  if (!unit) co_return unit.error();
 
-  auto& client = (*session)->client();
+  auto& client = unit->client;
   const unsigned v = std::min<unsigned>(*volume, 100);
   std::string path;
-  if (const auto cgi = client.protocol(*unit)) {
+  if (const auto cgi = client.protocol(unit->addr)) {
     path = client.b_series_path(
-        *cgi, "vol" + std::to_string(v) + "&sonos=" + std::to_string(client.output(*unit)));
+        *cgi, "vol" + std::to_string(v) + "&sonos=" + std::to_string(client.output(unit->addr)));
   } else {
     // A Helix takes 0 as "no change"; 1 is as quiet as it goes.
     path = "setVolume?volume=" + std::to_string(v == 0 ? 1 : v);
   }
-  co_return co_await send(client, *unit, std::move(path));
+  co_return co_await send(*unit, std::move(path));
 }
 
 asio::awaitable<Reply> helix_set_snippet(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto seconds = call.args().required<std::uint32_t>("seconds");
-  if (!seconds) co_return bridge_rejection(seconds.error());
-  auto unit = call.device();
-  if (!unit) co_return failed(unit.error());
+  auto seconds = call.arg<std::uint32_t>("seconds");
+  if (!seconds) co_return seconds.error();
+  auto unit = call.unit();
+  if (!unit) co_return unit.error();
 
-  auto& client = (*session)->client();
-  if (auto helix = client.helix_only(*unit); !helix) co_return failed(helix.error());
+  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   if (std::find(SNIPPET_SECONDS.begin(), SNIPPET_SECONDS.end(), *seconds) == SNIPPET_SECONDS.end())
     co_return failed(HelixError::invalid("Snippet duration must be 2, 4 or 8 seconds, not " +
                                          std::to_string(*seconds) + "."));
-  co_return co_await send(client, *unit, "Event?duration=" + std::to_string(*seconds));
+  co_return co_await send(*unit, "Event?duration=" + std::to_string(*seconds));
 }
 
 asio::awaitable<Reply> helix_pick_zone(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto zone = call.args().required<std::string>("zone");
-  if (!zone) co_return bridge_rejection(zone.error());
-  auto unit = call.device();
-  if (!unit) co_return failed(unit.error());
+  auto zone = call.arg<std::string>("zone");
+  if (!zone) co_return zone.error();
+  auto unit = call.unit();
+  if (!unit) co_return unit.error();
 
-  auto& client = (*session)->client();
-  if (client.protocol(*unit)) {
+  auto& client = unit->client;
+  if (client.protocol(unit->addr)) {
     // The output is only remembered here; the next play requests carry it.
-    auto status = co_await client.status(*unit);
+    auto status = co_await client.status(unit->addr);
     if (!status) co_return failed(status.error());
     co_return done(
-        client.choose_output(*unit, helix::client::sonos_rooms(status->raw), *zone));
+        client.choose_output(unit->addr, helix::client::sonos_rooms(status->raw), *zone));
   }
   if (text::trim_white_space(*zone).empty()) co_return failed(HelixError::invalid("Choose a zone."));
-  co_return co_await send(client, *unit, "pickZone?zone=" + helix::client::query_value(*zone));
+  co_return co_await send(*unit, "pickZone?zone=" + helix::client::query_value(*zone));
 }
 
 asio::awaitable<Reply> helix_connect(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto address = call.args().required<std::string>("address");
-  if (!address) co_return bridge_rejection(address.error());
+  auto address = call.arg<std::string>("address");
+  if (!address) co_return address.error();
 
   auto unit = DeviceAddr::parse(*address);
   if (!unit) co_return failed(HelixError::from_addr(unit.error()));
@@ -147,14 +130,14 @@ asio::awaitable<Reply> helix_connect(Call& call) {
 asio::awaitable<Reply> helix_hello(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto unit = call.device();
-  if (!unit) co_return failed(unit.error());
+  auto unit = call.unit();
+  if (!unit) co_return unit.error();
 
   std::optional<std::string> answer;
   asio::ip::tcp::resolver resolver(co_await asio::this_coro::executor);
   boost::system::error_code ec;
   const auto found = co_await resolver.async_resolve(
-      asio::ip::tcp::v4(), unit->host, std::to_string(HELLO_PORT),
+      asio::ip::tcp::v4(), unit->addr.host, std::to_string(HELLO_PORT),
       asio::redirect_error(asio::use_awaitable, ec));
   if (!ec && !found.empty()) {
     const auto target = found.begin()->endpoint();

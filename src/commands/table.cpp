@@ -33,8 +33,8 @@ Reply helix_rescan(Call& call) {
 Reply helix_history(Call& call) {
   auto history = call.history();
   if (!history) return history.error();
-  auto limit = call.args().optional<std::uint64_t>("limit");
-  if (!limit) return bridge_rejection(limit.error());
+  auto limit = call.optional_arg<std::uint64_t>("limit");
+  if (!limit) return limit.error();
   return Reply::json(history::history_reply(**history, *limit));
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "helix/model/device_addr.hpp"
-#include "store/address_store.hpp"
+#include "helix/session/address_store.hpp"
 
 namespace store {
 
@@ -24,7 +24,7 @@ std::string serialize_saved(const helix::model::DeviceAddr& device);
 // the host ends up in every request URL.
 std::optional<helix::model::DeviceAddr> parse_saved(std::string_view text);
 
-class FileStore final : public AddressStore {
+class FileStore final : public helix::session::AddressStore {
  public:
   // The file lives in `folder`, which need not exist yet.
   explicit FileStore(const std::filesystem::path& folder);

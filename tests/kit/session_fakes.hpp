@@ -19,7 +19,7 @@
 #include "helix/session/session.hpp"
 #include "helix/session/units.hpp"
 #include "kit/session_virtual_time.hpp"
-#include "store/address_store.hpp"
+#include "helix/session/address_store.hpp"
 
 namespace kit {
 
@@ -123,7 +123,7 @@ class SessionFakeUnits final : public helix::session::UnitAccess {
 };
 
 // A remembered address in memory; the test keeps the shared record.
-class SessionMemoryStore final : public store::AddressStore {
+class SessionMemoryStore final : public helix::session::AddressStore {
  public:
   struct Record {
     std::optional<helix::model::DeviceAddr> saved;

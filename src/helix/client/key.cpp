@@ -1,6 +1,6 @@
 #include "helix/client/key.hpp"
 
-#include "commands/args.hpp"
+#include "json/decode.hpp"
 
 namespace helix::client {
 
@@ -21,19 +21,9 @@ std::optional<Key> key_from_word(std::string_view word) {
 }
 
 std::optional<std::string> decode_value(const json::Value& v, Key& out) {
-  if (!v.is_string()) return "invalid type: " + commands::describe(v) + ", expected a key word";
-  const auto key = key_from_word(v.get_ref<const std::string&>());
-  if (!key) {
-    std::string reason = "unknown variant " + json::dump(v) + ", expected one of ";
-    for (std::size_t i = 0; i < KEY_WORDS.size(); ++i) {
-      if (i > 0) reason += ", ";
-      reason += '`';
-      reason += KEY_WORDS[i];
-      reason += '`';
-    }
-    return reason;
-  }
-  out = *key;
+  std::size_t index = 0;
+  if (auto reason = json::decode_word(v, KEY_WORDS, "a key word", index)) return reason;
+  out = static_cast<Key>(index);
   return std::nullopt;
 }
 

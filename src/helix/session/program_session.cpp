@@ -17,7 +17,7 @@ boost::asio::awaitable<Found> search_networks(client::HelixClient& client,
 
 Session::Started Session::create(const boost::asio::any_io_executor& executor, Timing timing,
                                  std::optional<model::DeviceAddr> configured, Planner planner,
-                                 std::unique_ptr<store::AddressStore> store, Listener listener) {
+                                 std::unique_ptr<AddressStore> store, Listener listener) {
   auto client = std::make_shared<client::HelixClient>(executor);
   Parts parts;
   parts.timing = std::move(timing);

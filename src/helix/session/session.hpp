@@ -27,7 +27,7 @@
 #include "helix/session/snapshot.hpp"
 #include "helix/session/timing.hpp"
 #include "helix/session/units.hpp"
-#include "store/address_store.hpp"
+#include "helix/session/address_store.hpp"
 
 namespace helix::client {
 class HelixClient;
@@ -55,7 +55,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The address given in the environment, tried first.
     std::optional<model::DeviceAddr> configured;
     Planner planner;
-    std::unique_ptr<store::AddressStore> store;
+    std::unique_ptr<AddressStore> store;
     Listener listener;
     std::shared_ptr<UnitAccess> units;
     std::shared_ptr<Clock> clock = system_clock();
@@ -83,7 +83,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // network search and the system clock.
   static Started create(const boost::asio::any_io_executor& executor, Timing timing,
                         std::optional<model::DeviceAddr> configured, Planner planner,
-                        std::unique_ptr<store::AddressStore> store, Listener listener);
+                        std::unique_ptr<AddressStore> store, Listener listener);
 
   ~Session();
   Session(const Session&) = delete;
@@ -164,7 +164,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Timing timing_;
   std::optional<model::DeviceAddr> configured_;
   Planner planner_;
-  std::unique_ptr<store::AddressStore> store_;
+  std::unique_ptr<AddressStore> store_;
   Listener listener_;
   std::shared_ptr<UnitAccess> units_;
   std::shared_ptr<Clock> clock_;

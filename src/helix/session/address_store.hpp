@@ -5,7 +5,7 @@
 
 #include "helix/model/device_addr.hpp"
 
-namespace store {
+namespace helix::session {
 
 class AddressStore {
  public:
@@ -19,4 +19,4 @@ class AddressStore {
   virtual void save(const helix::model::DeviceAddr& addr) = 0;
 };
 
-}  // namespace store
+}  // namespace helix::session

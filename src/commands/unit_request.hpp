@@ -1,0 +1,16 @@
+#pragma once
+// The unit request most commands end with: a path sent to the connected unit
+// under the command time-out and the shared reply cap, its body not needed.
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "commands/call.hpp"
+#include "helix/client/retry.hpp"
+
+namespace commands {
+
+boost::asio::awaitable<Reply> send(const Unit& unit, std::string path,
+                                   helix::client::Retry retry = helix::client::Retry::OnNoAnswer);
+
+}  // namespace commands
