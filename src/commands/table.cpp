@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "commands/helix_playback.hpp"
+#include "commands/radio.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -70,6 +71,12 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_set_volume", helix_set_volume),
     waking_task("helix_set_snippet", helix_set_snippet),
     waking_task("helix_pick_zone", helix_pick_zone),
+    waking_task("helix_radio_top", helix_radio_top),
+    waking_task("helix_radio_back", helix_radio_back),
+    waking_task("helix_radio_open", helix_radio_open),
+    waking_task("helix_radio_play_listed", helix_radio_play_listed),
+    task_command("helix_radio_search", helix_radio_search),
+    waking_task("helix_radio_act", helix_radio_act),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });

@@ -54,28 +54,21 @@ struct Connected : kit::ConnectedSession {
   }
 };
 
-std::size_t polls(const FakeUnit& unit) {
-  std::size_t n = 0;
-  for (const auto& t : unit.targets())
-    if (t == "/getStatus" || kit::without_time_stamp(t).ends_with("?status")) ++n;
-  return n;
-}
-
 // Settles, then counts the polls that follow one call.
 std::size_t polls_after(Connected& c, FakeUnit& unit, const std::string& name, const char* args,
                         Reply* reply = nullptr) {
   std::this_thread::sleep_for(50ms);
-  const std::size_t before = polls(unit);
+  const std::size_t before = kit::polls(unit);
   Reply r = c.call(name, args);
   std::this_thread::sleep_for(150ms);
   if (reply) *reply = r;
-  return polls(unit) - before;
+  return kit::polls(unit) - before;
 }
 
 std::string last_target(const FakeUnit& unit) {
   const auto all = unit.targets();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (*it != "/getStatus" && !kit::without_time_stamp(*it).ends_with("?status")) return *it;
+    if (!kit::is_status_read(*it)) return *it;
   return {};
 }
 

@@ -42,6 +42,9 @@ struct ClientSettings {
   std::array<std::chrono::milliseconds, 2> retry_waits = RETRY_WAITS;
   // The total time-out of a command's request and of a command's status read.
   Duration command_timeout = std::chrono::seconds(6);
+  Duration radio_timeout = std::chrono::seconds(15);
+  Duration picture_timeout = std::chrono::seconds(12);
+  Duration download_timeout = std::chrono::seconds(600);
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
@@ -137,6 +140,26 @@ class HelixClient {
   // Plays a library item or CD track by id on the chosen output.
   boost::asio::awaitable<std::expected<void, HelixError>> play_id(model::DeviceAddr addr,
                                                                   std::uint64_t id);
+
+  // --- Radio (every request within the radio time-out) ---
+
+  using RadioItems = std::expected<std::vector<model::RadioItem>, HelixError>;
+
+  // A Helix radio listing: GET `path`, or a POST of `body`; an array only.
+  boost::asio::awaitable<RadioItems> radio_items(model::DeviceAddr addr, std::string path,
+                                                 std::optional<std::string> body, Retry retry);
+  // A B-series radio command; the reply body as it came.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> request_b_series_radio(
+      model::DeviceAddr addr, std::string command, Retry retry);
+  // A B-series radio listing; an array only.
+  boost::asio::awaitable<RadioItems> b_series_radio_items(model::DeviceAddr addr,
+                                                          std::string command, Retry retry);
+  // The browsing steps of either family. On a B-series unit each one moves
+  // the unit's trail once its reply has come; opening answers what the trail
+  // then shows, which is the listing shown before when the unit sent none.
+  boost::asio::awaitable<RadioItems> radio_top(model::DeviceAddr addr);
+  boost::asio::awaitable<RadioItems> radio_back(model::DeviceAddr addr);
+  boost::asio::awaitable<RadioItems> radio_open(model::DeviceAddr addr, std::uint32_t index);
 
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
