@@ -29,14 +29,8 @@ using helix::session::Session;
 using kit::FakeUnit;
 using namespace std::chrono_literals;
 
-// A session whose polls come only when woken, so every poll the unit sees
-// after a command is that command's wake-up.
-helix::session::Timing woken_only() {
-  auto t = helix::session::Timing::defaults();
-  t.poll_focused = t.poll_unfocused = 60s;
-  t.wake_delay = 5ms;
-  return t;
-}
+using kit::polls_after;
+using kit::woken_only;
 
 helix::client::ClientSettings quick_client() {
   helix::client::ClientSettings settings;
@@ -53,17 +47,6 @@ struct Connected : kit::ConnectedSession {
     }
   }
 };
-
-// Settles, then counts the polls that follow one call.
-std::size_t polls_after(Connected& c, FakeUnit& unit, const std::string& name, const char* args,
-                        Reply* reply = nullptr) {
-  std::this_thread::sleep_for(50ms);
-  const std::size_t before = kit::polls(unit);
-  Reply r = c.call(name, args);
-  std::this_thread::sleep_for(150ms);
-  if (reply) *reply = r;
-  return kit::polls(unit) - before;
-}
 
 std::string last_target(const FakeUnit& unit) {
   const auto all = unit.targets();

@@ -22,14 +22,6 @@ using helix::model::DeviceAddr;
 using kit::FakeUnit;
 using namespace std::chrono_literals;
 
-// Polls come only when woken, so every poll after a command is its wake-up.
-helix::session::Timing woken_only() {
-  auto t = helix::session::Timing::defaults();
-  t.poll_focused = t.poll_unfocused = 60s;
-  t.wake_delay = 5ms;
-  return t;
-}
-
 // The radio time-out far below the command time-out, so an attempt that
 // waits on the wrong one shows.
 helix::client::ClientSettings quick_client() {
@@ -41,21 +33,11 @@ helix::client::ClientSettings quick_client() {
 }
 
 struct Rig : kit::ConnectedSession {
-  explicit Rig(std::optional<DeviceAddr> unit) : kit::ConnectedSession(unit, woken_only(), quick_client()) {
+  explicit Rig(std::optional<DeviceAddr> unit)
+      : kit::ConnectedSession(unit, kit::woken_only(), quick_client()) {
     if (unit) {
       EXPECT_TRUE(connected());
     }
-  }
-
-  // One call, and how many polls its wake-up brought.
-  Reply call_counting(FakeUnit& unit, const std::string& name, const std::string& args,
-                      std::size_t& polls) {
-    std::this_thread::sleep_for(30ms);
-    const std::size_t before = kit::polls(unit);
-    Reply r = call(name, args.c_str());
-    std::this_thread::sleep_for(150ms);
-    polls = kit::polls(unit) - before;
-    return r;
   }
 };
 
@@ -226,11 +208,11 @@ TEST(RadioSearch, RefusalsInTheirOrderWithoutARequest) {
   };
   for (const auto& k : cases) {
     unit.clear_log();
-    std::size_t polls = 0;
-    const Reply r = rig.call_counting(unit, "helix_radio_search", R"({"text":")" + k.text + "\"}", polls);
+    Reply r;
+    const std::string args = R"({"text":")" + k.text + "\"}";
+    EXPECT_EQ(kit::polls_after(rig, unit, "helix_radio_search", args.c_str(), &r), 0u) << k.text;
     EXPECT_EQ(dump(r), k.reply) << k.text;
     EXPECT_EQ(sent(unit).size(), k.reply == "[]" ? 1u : 0u) << k.text;
-    EXPECT_EQ(polls, 0u) << k.text;
   }
 }
 
@@ -274,10 +256,10 @@ TEST(Radio, NotConnectedAndArgumentFaults) {
   };
   for (const auto& k : cases) {
     unit.clear_log();
-    std::size_t polls = 0;
-    EXPECT_EQ(dump(rig.call_counting(unit, k.name, k.args, polls)), k.reply) << k.args;
+    Reply r;
+    EXPECT_EQ(kit::polls_after(rig, unit, k.name, k.args, &r), 0u) << k.args;
+    EXPECT_EQ(dump(r), k.reply) << k.args;
     EXPECT_EQ(sent(unit).size(), 0u) << k.args;
-    EXPECT_EQ(polls, 0u) << k.args;
   }
 }
 
@@ -315,11 +297,10 @@ TEST(Radio, WakeRule) {
   Rig on_helix(helix.addr());
   Rig on_b_series(b_series.addr());
   for (const auto& k : cases) {
-    std::size_t polls = 0;
     auto& rig = k.b_series ? on_b_series : on_helix;
     auto& unit = k.b_series ? b_series : helix;
-    const Reply r = rig.call_counting(unit, k.name, k.args, polls);
-    EXPECT_EQ(polls, k.polls) << k.name << k.args << " " << dump(r);
+    Reply r;
+    EXPECT_EQ(kit::polls_after(rig, unit, k.name, k.args, &r), k.polls) << k.name << k.args << " " << dump(r);
   }
 }
 

@@ -172,6 +172,10 @@ class HelixClient {
                                    std::uint64_t ms);
 
  private:
+  // "{cgi}?{command}&time=…" within `timeout`; a Helix is refused unasked.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> b_series_request(
+      model::DeviceAddr addr, std::string command, Duration timeout, Retry retry);
+
   boost::asio::any_io_executor executor_;
   Settings settings_;
   std::shared_ptr<Transport> single_use_;

@@ -20,10 +20,7 @@ asio::awaitable<HelixClient::RadioItems> HelixClient::radio_items(model::DeviceA
 
 asio::awaitable<std::expected<std::string, HelixError>> HelixClient::request_b_series_radio(
     model::DeviceAddr addr, std::string command, Retry retry) {
-  auto cgi = b_series_only(addr);
-  if (!cgi) co_return std::unexpected(std::move(cgi.error()));
-  const std::string path = b_series_path(*cgi, command);
-  co_return co_await request(addr, path, std::nullopt, settings_.radio_timeout, REPLY_CAP, retry);
+  co_return co_await b_series_request(std::move(addr), std::move(command), settings_.radio_timeout, retry);
 }
 
 asio::awaitable<HelixClient::RadioItems> HelixClient::b_series_radio_items(model::DeviceAddr addr,
