@@ -94,6 +94,11 @@ std::expected<std::shared_ptr<TrayIcon>, std::string> TrayIcon::create(const std
     g_object_unref(menu);
     return std::unexpected("the tray icon could not be made");
   }
+  // With no tray host the library falls back to an old-style status icon,
+  // which crashes in this version when the host is missing at start; the
+  // program does without a tray then (closing the window quits).
+  APP_INDICATOR_GET_CLASS(tray->indicator_)->fallback = nullptr;
+  APP_INDICATOR_GET_CLASS(tray->indicator_)->unfallback = nullptr;
   app_indicator_set_menu(tray->indicator_, GTK_MENU(menu));
   // The StatusNotifier item has no tooltip of its own here; its title is
   // what hosts show on hover.

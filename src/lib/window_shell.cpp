@@ -42,15 +42,12 @@ void WindowShell::fit_to_screen() {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  // The window's size is its content with the header bar; the content
-  // alone is what the page gets.
+  // The page's part is the window's size as GTK counts it; the realized
+  // window adds the header bar and the frame GTK draws itself.
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
-  int bar = 0;
-  if (GtkWidget* titlebar = gtk_window_get_titlebar(window_))
-    gtk_widget_get_preferred_height(titlebar, nullptr, &bar);
-  const Size outer{width * scale, (height + bar) * scale};
   const Size inner{width * scale, height * scale};
+  const Size outer{gdk_window_get_width(gdk_window) * scale, gdk_window_get_height(gdk_window) * scale};
   const auto fit = fit_window(outer, inner, {area.x * scale, area.y * scale, area.width * scale, area.height * scale});
   if (!fit) return;
   logging::info(SCREEN_FIT_TARGET, fit_log_line(*fit));
