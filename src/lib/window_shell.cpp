@@ -13,11 +13,20 @@ WindowShell::WindowShell(GtkWindow* window, std::filesystem::path data, Hooks ho
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active), this);
+  // A driven window is destroyed by its driver; nothing here may touch it after.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<WindowShell*>(data);
+                     if (self->hide_timer_) g_source_remove(self->hide_timer_);
+                     self->hide_timer_ = 0;
+                     g_signal_handlers_disconnect_by_data(self->window_, self);
+                     self->window_ = nullptr;
+                   }),
+                   this);
 }
 
 WindowShell::~WindowShell() {
   if (hide_timer_) g_source_remove(hide_timer_);
-  g_signal_handlers_disconnect_by_data(window_, this);
+  if (window_) g_signal_handlers_disconnect_by_data(window_, this);
 }
 
 void WindowShell::restore() {
@@ -31,6 +40,7 @@ void WindowShell::restore() {
 }
 
 void WindowShell::fit_to_screen() {
+  if (!window_) return;
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -66,6 +76,7 @@ void WindowShell::quit() {
 }
 
 bool WindowShell::fullscreen() const {
+  if (!window_) return false;
   GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
   return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN);
 }
