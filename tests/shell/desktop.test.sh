@@ -268,7 +268,7 @@ echo "# the media keys"
 cat >"$scratch/keys.mjs" <<'JS'
 // Turns the media keys on and off through the page, as its settings do, and
 // presses them from outside between.
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 const [, , port, program] = process.argv
 const base = `http://127.0.0.1:${port}`
@@ -342,11 +342,64 @@ try {
   const tail = JSON.parse(await page(`return await window.__dorvane.invoke('app_log_tail')`))
   expect('app_log_tail holds the log\'s last lines',
          Array.isArray(tail) && tail.length > 0 && tail.length <= 40 && tail.some((l) => l.includes('Connected to the Helix')), JSON.stringify(tail))
+
+  // Another player owns our name and another program holds the play key:
+  // the keys cannot be had at all.
+  await page(`return await window.__dorvane.invoke('helix_media_keys', { enabled: false })`)
+  const holders = [spawn(process.env.KEY_HOLDER, ['XF86AudioPlay'], { stdio: ['ignore', 'pipe', 'inherit'] }),
+                   spawn('/usr/bin/python3', ['-c', process.env.NAME_HOLDER], { stdio: ['ignore', 'pipe', 'inherit'] })]
+  try {
+    for (const h of holders) await new Promise((r) => h.stdout.once('data', r))
+    const plays = count('/Event?key=play')
+    const refused = JSON.parse(await page(`return await window.__dorvane.invoke('helix_media_keys', { enabled: true })`))
+    expect('held keys: the rejection', refused.thrown?.code === 'invalid' && refused.thrown?.message ===
+           'The media keys could not be claimed. Another program may hold them, or the desktop lets no program ' +
+           'take them: quit other media players and try again. On Wayland, set the media shortcuts in your ' +
+           "desktop's keyboard settings instead.", JSON.stringify(refused))
+    const log = readFileSync(process.env.LOG_FILE, 'utf8')
+    expect('held keys: the warning line', log.includes('[dorvane_lib::commands] [warning] Could not claim the media keys: ' +
+           'another program owns org.mpris.MediaPlayer2.dorvane, and another program holds XF86AudioPlay\n'), log.slice(-400))
+    for (const h of holders) { h.kill(); await new Promise((r) => h.once('exit', r)) }
+    execFileSync('xdotool', ['key', 'XF86AudioPlay', 'XF86AudioNext'])
+    await sleep(500)
+    expect('held keys: nothing stays claimed', owned() === '(false,)' && count('/Event?key=play') === plays,
+           `${owned()} ${count('/Event?key=play')}`)
+    expect('held keys: nothing was opened', readFileSync(process.env.OPENED, 'utf8').split('\n').filter(Boolean).length === 1,
+           readFileSync(process.env.OPENED, 'utf8'))
+  } finally {
+    for (const h of holders) h.kill()
+  }
 } finally {
   await call('DELETE', `/session/${id}`).catch((e) => { failures++; console.log(`FAIL ending the session: ${e}`) })
 }
 process.exit(failures ? 1 : 0)
 JS
+# Holds a key on the X server, as another program that grabbed it first.
+cat >"$scratch/hold_key.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <unistd.h>
+int main(int argc, char **argv) {
+  if (argc != 2) return 2;
+  Display *display = XOpenDisplay(NULL);
+  if (!display) return 1;
+  KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[1]));
+  if (!code) return 1;
+  XGrabKey(display, code, AnyModifier, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
+  XSync(display, False);
+  printf("held\n");
+  fflush(stdout);
+  for (;;) pause();
+}
+C
+gcc -o "$scratch/hold_key" "$scratch/hold_key.c" -lX11 || fail "cannot build the key holder"
+name_holder='from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+r = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                  GLib.Variant("(su)", ("org.mpris.MediaPlayer2.dorvane", 4)), None, Gio.DBusCallFlags.NONE, -1, None)
+print("held", flush=True)
+GLib.MainLoop().run()'
+export KEY_HOLDER=$scratch/hold_key NAME_HOLDER=$name_holder LOG_FILE=$log
 WebKitWebDriver --port=4445 >"$scratch/driver.log" 2>&1 &
 pids+=($!)
 UNIT_LOG=$unit_log HELIX_ADDRESS="127.0.0.1:$port" node "$scratch/keys.mjs" 4445 "$build/dorvane" || fail "the media keys"
