@@ -156,6 +156,8 @@ void setup(GtkApplication* gtk_app, gpointer data) {
   app.window_shell->fit_to_screen();
 
   install_help_menu(gtk_app, app.context, app.window->header_bar());
+  // The title bar's button shows the Help menu; no menu bar row above the page.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(app.window->window()), FALSE);
 
   // Without a tray the program still works; closing the window then quits.
   if (auto tray = TrayIcon::create(dirs->cache, [&app](std::string_view id) { tray_chosen(app, id); })) {
