@@ -406,11 +406,26 @@ UNIT_LOG=$unit_log HELIX_ADDRESS="127.0.0.1:$port" node "$scratch/keys.mjs" 4445
 
 echo "# no tray host"
 kill "$TRAY_HOST"; wait "$TRAY_HOST" 2>/dev/null || true
+# And the desktop's handler for links is broken meanwhile.
+cat >"$XDG_DATA_HOME/applications/dorvane-test-broken.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Broken link handler
+Exec=$scratch/no-such-program %u
+MimeType=x-scheme-handler/https;
+NoDisplay=true
+DESKTOP
+printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-broken.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 start_program alone
-sleep 1
+gdbus call --session --dest app.dorvane.Dorvane --object-path /app/dorvane/Dorvane \
+  --method org.gtk.Actions.Activate help "[<'help:privacy'>]" "{}" >/dev/null
+within 50 grep -q '\[dorvane_lib\] \[warning\] Could not open https://dorvane.app/privacy/: .' "$log" \
+  || fail "no warning for a link that could not be opened"
+ok "a Help link that cannot be opened is logged"
 close_window "$WINDOW"
 ended_with 0
 ok "without a tray host, closing the window quits with 0"
+printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 echo "# a small screen"
 # A second X server of its own size, with its own window manager; the bus
