@@ -1,5 +1,7 @@
 #include "lib/window_shell.hpp"
 
+#include <algorithm>
+
 #include "logging/log.hpp"
 #include "shell/screen_fit.hpp"
 #include "shell/window_rules.hpp"
@@ -52,7 +54,7 @@ void WindowShell::fit_to_screen() {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  // The page's part is the window's size as GTK counts it; the realized
+  // The page's share is the window's size as GTK counts it; the realized
   // window adds the header bar and the frame GTK draws itself.
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
