@@ -1,8 +1,11 @@
 // The fake unit as a program of its own, for end-to-end tests:
-//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]
+//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
+// every other request with "OK". With --log, each request is noted there as
+// "MILLISECONDS METHOD TARGET" (wall clock, when it was answered).
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +20,14 @@
 int main(int argc, char** argv) {
   kit::FakeUnit::Options options;
   std::string status_file;
+  std::string log_file;
   bool have_port = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--host" && i + 1 < argc) {
       options.host = argv[++i];
+    } else if (arg == "--log" && i + 1 < argc) {
+      log_file = argv[++i];
     } else if (!have_port) {
       char* end = nullptr;
       const long port = std::strtol(arg.c_str(), &end, 10);
@@ -34,12 +40,12 @@ int main(int argc, char** argv) {
     } else if (status_file.empty()) {
       status_file = arg;
     } else {
-      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]\n";
       return 2;
     }
   }
   if (!have_port) {
-    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]\n";
     return 2;
   }
 
@@ -68,10 +74,29 @@ int main(int argc, char** argv) {
 
   try {
     kit::FakeUnit unit(options);
-    unit.set_status(*status);
+    const auto note = [log_file](const kit::Request& request) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+      std::ofstream(log_file, std::ios::app) << ms << ' ' << request.method << ' ' << request.target << std::endl;
+    };
+    const auto apply = [&](const json::Value& s) {
+      if (log_file.empty()) return unit.set_status(s);
+      unit.route("/getStatus", [note, reply = kit::Reply::json(s)](const kit::Request& request) {
+        note(request);
+        return reply;
+      });
+    };
+    apply(*status);
+    if (!log_file.empty()) {
+      unit.fallback([note](const kit::Request& request) {
+        note(request);
+        return kit::Reply::text("OK");
+      });
+    }
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
-      if (auto again = read_status()) unit.set_status(*again);
+      if (auto again = read_status()) apply(*again);
   } catch (const std::exception& e) {
     std::cerr << "fake_unit: " << e.what() << "\n";
     return 1;
