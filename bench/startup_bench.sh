@@ -150,6 +150,10 @@ printf '  %-42s %5s MB   (%s kB)\n' "dorvane" "$(mb "$tp")" "${tree_prog[*]}"
 printf '  %-42s %5s MB   (%s kB)\n' "bare WebKitGTK window" "$(mb "$tb")" "${tree_bare[*]}"
 printf '  %-42s %5s MB   (%s kB)\n' "bare WebKitGTK window, compositing off" "$(mb "$tf")" "${tree_flat[*]}"
 printf '  %-42s %5s MB   (%s kB)\n' "Chromium app window" "$(mb "$tc")" "${tree_chromium[*]}"
-awk -v p="$tp" -v c="$tc" 'BEGIN { printf "dorvane to the Chromium window: %.2f (goal <= 0.6)\n", p / c }'
+if [ "$tc" -gt 0 ]; then
+  awk -v p="$tp" -v c="$tc" 'BEGIN { printf "dorvane to the Chromium window: %.2f (goal <= 0.6)\n", p / c }'
+else
+  echo "dorvane to the Chromium window: no Chromium window ran"
+fi
 awk -v p="$tp" -v b="$tb" 'BEGIN { printf "dorvane over the bare WebKitGTK window: %+.1f MB (goal <= +15 MB)\n", (p - b) / 1024 }'
 awk -v p="$tp" -v f="$tf" 'BEGIN { printf "  over the bare window without compositing: %+.1f MB\n", (p - f) / 1024 }'
