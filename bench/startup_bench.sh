@@ -98,7 +98,7 @@ tree_pss() {
 }
 settle_s=6
 url="http://127.0.0.1:$http_port/index.html"
-tree_runs=3
+tree_runs=5
 tree_prog=() tree_bare=() tree_flat=() tree_chromium=()
 # Each process tree starts from a home of its own, so that none finds the
 # caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
