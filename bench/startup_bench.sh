@@ -82,24 +82,31 @@ awk -v a="$a" 'BEGIN { printf "  of which anonymous (not file-backed): %.1f MB\n
 awk -v f="$f" 'BEGIN { printf "peak resident memory of the bare WebKitGTK window: %.1f MB\n", f / 1024 }'
 awk -v r="$r" -v f="$f" 'BEGIN { printf "  the program over the bare window: %+.1f MB\n", (r - f) / 1024 }'
 
-# The whole tree of a process: its PSS and that of every descendant, in kB.
-# Pages shared inside the tree (the libraries every WebKit process maps) are
-# counted once between them.
-tree_pss() {
-  local p kb total=0
+# The whole tree of a process, in kB: the PSS of it and every descendant, then
+# their private memory. Pages shared inside the tree (the libraries every
+# WebKit process maps) count once between them in the PSS; pages shared with
+# processes outside it (another WebKit program running on the machine) are
+# split with those too, which lowers the PSS by tens of MB on a busy machine.
+# The private figure is not touched by what else runs, but counts no shared
+# page at all.
+tree_memory() {
+  local p pss=0 private=0 kb
   for p in $(ps -e -o pid=,ppid= | awk -v root="$1" '
       { parent[$1] = $2 }
       END { for (p in parent) { q = p; while (q != "" && q != root && q != 0 && q != 1) q = parent[q]
                                 if (q == root) print p } }'); do
     kb=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
-    total=$((total + ${kb:-0}))
+    pss=$((pss + ${kb:-0}))
+    kb=$(awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    private=$((private + ${kb:-0}))
   done
-  echo "$total"
+  echo "$pss $private"
 }
 settle_s=6
 url="http://127.0.0.1:$http_port/index.html"
 tree_runs=5
 tree_prog=() tree_bare=() tree_flat=() tree_chromium=()
+priv_prog=() priv_bare=() priv_flat=() priv_chromium=()
 # Each process tree starts from a home of its own, so that none finds the
 # caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
 fresh_home() {
@@ -113,13 +120,15 @@ for i in $(seq $tree_runs); do
   pid=$!
   sleep $settle_s
   grep -q 'Connected to the Helix at' "$scratch/tree$i.log" || echo "startup_bench: run $i did not connect"
-  tree_prog+=($(tree_pss "$pid"))
+  read -r pss private < <(tree_memory "$pid")
+  tree_prog+=($pss) priv_prog+=($private)
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
   env $(fresh_home "bare$i") "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
   pid=$!
   sleep $settle_s
-  tree_bare+=($(tree_pss "$pid"))
+  read -r pss private < <(tree_memory "$pid")
+  tree_bare+=($pss) priv_bare+=($private)
   wait "$pid" || true
 
   # The bare window again without compositing, as the program draws when GL
@@ -128,7 +137,8 @@ for i in $(seq $tree_runs); do
     "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
   pid=$!
   sleep $settle_s
-  tree_flat+=($(tree_pss "$pid"))
+  read -r pss private < <(tree_memory "$pid")
+  tree_flat+=($pss) priv_flat+=($private)
   wait "$pid" || true
 
   # As root Chromium needs --no-sandbox; the rest keeps it off the network.
@@ -138,18 +148,22 @@ for i in $(seq $tree_runs); do
     --window-size=980,740 >"$scratch/chromium$i.log" 2>&1 &
   pid=$!
   sleep $settle_s
-  tree_chromium+=($(tree_pss "$pid"))
+  read -r pss private < <(tree_memory "$pid")
+  tree_chromium+=($pss) priv_chromium+=($private)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   sleep 0.5
 done
 tp=$(median "${tree_prog[@]}") tb=$(median "${tree_bare[@]}") tf=$(median "${tree_flat[@]}")
 tc=$(median "${tree_chromium[@]}")
+pp=$(median "${priv_prog[@]}") pb=$(median "${priv_bare[@]}") pf=$(median "${priv_flat[@]}")
+pc=$(median "${priv_chromium[@]}")
 mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
-echo "PSS of the whole process tree ${settle_s} s after start (median of $tree_runs):"
-printf '  %-42s %5s MB   (%s kB)\n' "dorvane" "$(mb "$tp")" "${tree_prog[*]}"
-printf '  %-42s %5s MB   (%s kB)\n' "bare WebKitGTK window" "$(mb "$tb")" "${tree_bare[*]}"
-printf '  %-42s %5s MB   (%s kB)\n' "bare WebKitGTK window, compositing off" "$(mb "$tf")" "${tree_flat[*]}"
-printf '  %-42s %5s MB   (%s kB)\n' "Chromium app window" "$(mb "$tc")" "${tree_chromium[*]}"
+echo "the whole process tree ${settle_s} s after start (medians of $tree_runs):"
+printf '  %-40s %8s %8s   %s\n' "" "PSS MB" "private" "PSS of each run, kB"
+printf '  %-40s %8s %8s   %s\n' "dorvane" "$(mb "$tp")" "$(mb "$pp")" "${tree_prog[*]}"
+printf '  %-40s %8s %8s   %s\n' "bare WebKitGTK window" "$(mb "$tb")" "$(mb "$pb")" "${tree_bare[*]}"
+printf '  %-40s %8s %8s   %s\n' "bare WebKitGTK window, compositing off" "$(mb "$tf")" "$(mb "$pf")" "${tree_flat[*]}"
+printf '  %-40s %8s %8s   %s\n' "Chromium app window" "$(mb "$tc")" "$(mb "$pc")" "${tree_chromium[*]}"
 if [ "$tc" -gt 0 ]; then
   awk -v p="$tp" -v c="$tc" 'BEGIN { printf "dorvane to the Chromium window: %.2f (goal <= 0.6)\n", p / c }'
 else
