@@ -7,6 +7,8 @@ set -euo pipefail
 
 source_dir="${2:?usage: ui.test.sh BUILD_DIR SOURCE_DIR}"
 cd "$source_dir/ui"
+# The Node that scripts/setup_node brought when the system's is too old.
+if [ -x "$source_dir/build-node/bin/node" ]; then export PATH="$source_dir/build-node/bin:$PATH"; fi
 
 for tool in node npm; do
   command -v "$tool" >/dev/null || { echo "ui.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
