@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "commands/helix_playback.hpp"
+#include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -72,6 +73,7 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_pick_zone", helix_pick_zone),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
+    task_command("web_image", web_image),
 });
 
 }  // namespace
