@@ -18,7 +18,14 @@
 //
 // The transfer runs on the layer's thread; the coroutine resumes on its own
 // executor. `fetch` never throws and always completes: when the layer stops
-// first, with Error::Kind::Stopped.
+// first, with Error::Kind::Stopped. The URL is sent as given: values put in
+// its path or query must be encoded by the caller.
+//
+// Commands reach the layer as `call.context().outside` (the core makes one
+// and stops it before its runtime; null means no outside requests at all).
+// Tests make an `Http` of their own and put it in the context they dispatch
+// with; their servers are the kit's on loopback, named by base addresses in
+// the service's settings, with `resolve` for names.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
