@@ -21,6 +21,12 @@ class History;
 namespace app {
 class Services;
 }
+namespace outside {
+class Http;
+}
+namespace web_images {
+struct Settings;
+}
 
 namespace commands {
 
@@ -36,6 +42,10 @@ struct Context {
   std::shared_ptr<app::Services> app = nullptr;
   // Keep the program in the tray when its window closes (set at start).
   std::shared_ptr<std::atomic<bool>> close = nullptr;
+  // The client of outside web services; its thread starts with the first use.
+  std::shared_ptr<outside::Http> outside = nullptr;
+  // The picture client's settings; none: the program's own.
+  std::shared_ptr<const web_images::Settings> pictures = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

@@ -8,6 +8,7 @@
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
 #include "commands/radio.hpp"
+#include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -92,6 +93,7 @@ const auto table = std::to_array<CommandEntry>({
     sync_command("app_keep_in_tray", app_keep_in_tray),
     sync_command("app_log_tail", app_log_tail),
     sync_command("helix_media_keys", helix_media_keys),
+    task_command("web_image", web_image),
 });
 
 }  // namespace

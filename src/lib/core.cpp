@@ -8,6 +8,7 @@
 #include "helix/discovery/plan.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
+#include "outside/http.hpp"
 #include "shell/press.hpp"
 #include "shell/window_rules.hpp"
 #include "store/file_store.hpp"
@@ -36,7 +37,7 @@ Core::Core(const std::filesystem::path& data, std::optional<helix::model::Device
       std::make_unique<store::FileStore>(data),
       listener::state_listener(history, desktop.tray, std::move(emit)));
   context_ = commands::Context{pool_.get_executor(), started.session, history, desktop.services,
-                               desktop.keep_in_tray};
+                               desktop.keep_in_tray, std::make_shared<outside::Http>()};
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
 
@@ -45,6 +46,9 @@ void Core::press(helix::client::Key key) const { shell::press(context_.executor,
 void Core::focus_changed(bool gained) const { shell::focus_changed(context_.session.get(), gained); }
 
 Core::~Core() {
+  // Transfers still running end first, so their tasks are answered before
+  // the runtime goes.
+  context_.outside->stop();
   pool_.stop();
   pool_.join();
 }
