@@ -27,7 +27,9 @@
 #include "helix/client/protocol.hpp"
 #include "helix/client/radio_trail.hpp"
 #include "helix/client/retry.hpp"
+#include "helix/client/search_kind.hpp"
 #include "helix/client/transport.hpp"
+#include "helix/b_series/items.hpp"
 #include "helix/model/device_addr.hpp"
 #include "helix/model/status.hpp"
 
@@ -45,6 +47,7 @@ struct ClientSettings {
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
+using ItemsResult = std::expected<std::vector<b_series::Item>, HelixError>;
 
 class HelixClient {
  public:
@@ -137,6 +140,20 @@ class HelixClient {
   // Plays a library item or CD track by id on the chosen output.
   boost::asio::awaitable<std::expected<void, HelixError>> play_id(model::DeviceAddr addr,
                                                                   std::uint64_t id);
+
+  // A B-series command whose reply is a library list: its items in the
+  // unit's order, retried on no answer. A reply with no list is BadReply.
+  boost::asio::awaitable<ItemsResult> b_series_items(model::DeviceAddr addr, std::string command);
+  // One page of a library search for `kind`; the text is trimmed and
+  // guarded, the count bounded to 1..1000, the offset sent as given.
+  boost::asio::awaitable<ItemsResult> b_series_search(model::DeviceAddr addr, SearchKind kind,
+                                                      std::string text, std::uint32_t offset,
+                                                      std::uint32_t count);
+  // The search's path at `ms`: the stamp stands just before the text, which
+  // stays the last parameter.
+  static std::string b_series_search_path(std::string_view cgi, SearchKind kind,
+                                          std::string_view text, std::uint32_t offset,
+                                          std::uint32_t count, std::uint64_t ms);
 
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
