@@ -3,6 +3,10 @@
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+//   --b-series CGI   answer as a B-series unit under CGI; the status file then
+//                    holds the B-series status
+//   --library FILE   a scripted library (kit::FakeLibrary::load) on the
+//                    B-series unit; b2cgi.fcgi unless --b-series names another
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +16,22 @@
 #include <sstream>
 #include <string>
 
+#include "kit/fake_library.hpp"
 #include "kit/fake_unit.hpp"
 
 int main(int argc, char** argv) {
   kit::FakeUnit::Options options;
   std::string status_file;
   bool have_port = false;
+  std::string b_series_cgi;
+  std::string library_file;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--host" && i + 1 < argc) {
+    if (arg == "--b-series" && i + 1 < argc) {
+      b_series_cgi = argv[++i];
+    } else if (arg == "--library" && i + 1 < argc) {
+      library_file = argv[++i];
+    } else if (arg == "--host" && i + 1 < argc) {
       options.host = argv[++i];
     } else if (!have_port) {
       char* end = nullptr;
@@ -34,7 +45,8 @@ int main(int argc, char** argv) {
     } else if (status_file.empty()) {
       status_file = arg;
     } else {
-      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--b-series CGI]"
+                   " [--library FILE]\n";
       return 2;
     }
   }
@@ -55,8 +67,29 @@ int main(int argc, char** argv) {
     }
     return std::move(*parsed);
   };
-  auto status = read_status();
+  if (!library_file.empty() && b_series_cgi.empty()) b_series_cgi = "b2cgi.fcgi";
+  // Without a file a B-series unit answers the kit's B-series status.
+  const auto read_b_series_status = [&]() -> std::optional<json::Value> {
+    if (status_file.empty()) return kit::FakeUnit::default_b_series_status();
+    return read_status();
+  };
+  auto status = b_series_cgi.empty() ? read_status() : read_b_series_status();
   if (!status) return 2;
+  kit::FakeLibrary library;
+  if (!library_file.empty()) {
+    std::ifstream in(library_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    if (!in || !parsed) {
+      std::cerr << "fake_unit: " << library_file << " holds no JSON\n";
+      return 2;
+    }
+    if (auto loaded = library.load(*parsed); !loaded) {
+      std::cerr << "fake_unit: " << library_file << ": " << loaded.error() << "\n";
+      return 2;
+    }
+  }
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -68,10 +101,21 @@ int main(int argc, char** argv) {
 
   try {
     kit::FakeUnit unit(options);
-    unit.set_status(*status);
+    const auto set = [&](json::Value value) {
+      if (b_series_cgi.empty())
+        unit.set_status(value);
+      else
+        unit.set_b_series_status(std::move(value));
+    };
+    if (!b_series_cgi.empty()) {
+      unit.be_b_series(b_series_cgi);
+      library.install(unit);
+    }
+    set(std::move(*status));
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
-      if (auto again = read_status()) unit.set_status(*again);
+      if (auto again = b_series_cgi.empty() ? read_status() : read_b_series_status())
+        set(std::move(*again));
   } catch (const std::exception& e) {
     std::cerr << "fake_unit: " << e.what() << "\n";
     return 1;
