@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "commands/b_series_playback.hpp"
 #include "commands/helix_playback.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
@@ -70,6 +71,11 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_set_volume", helix_set_volume),
     waking_task("helix_set_snippet", helix_set_snippet),
     waking_task("helix_pick_zone", helix_pick_zone),
+    waking_task("viroziv_seek", viroziv_seek),
+    waking_task("viroziv_set_shuffle", viroziv_set_shuffle),
+    waking_task("viroziv_play_item", viroziv_play_item),
+    waking_task("viroziv_queue", viroziv_queue),
+    waking_task("viroziv_play_cd", viroziv_play_cd),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });
