@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
 #include "commands/helix_playback.hpp"
 #include "helix/session/session.hpp"
@@ -76,6 +77,11 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("viroziv_play_item", viroziv_play_item),
     waking_task("viroziv_queue", viroziv_queue),
     waking_task("viroziv_play_cd", viroziv_play_cd),
+    task_command("viroziv_search", viroziv_search),
+    task_command("viroziv_artist_albums", viroziv_artist_albums),
+    task_command("viroziv_album_tracks", viroziv_album_tracks),
+    task_command("viroziv_presets", viroziv_presets),
+    task_command("viroziv_save_preset", viroziv_save_preset),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });

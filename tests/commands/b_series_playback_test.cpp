@@ -108,7 +108,7 @@ TEST(BSeriesPlayback, PlayRequestsCarryTheChosenRoom) {
   // before the fraction is looked at.
   const std::string room_refusal =
       invalid("Dorvane can only move through a track on the Viroziv's own speakers.");
-  for (const json::Value fraction : {json::Value(0.5), json::Value(std::nan(""))}) {
+  for (const json::Value& fraction : {json::Value(0.5), json::Value(std::nan(""))}) {
     rig.unit.clear_log();
     Reply r;
     EXPECT_EQ(rig.polls_after("viroziv_seek", json::Value{{"fraction", fraction}}, &r), 1u);

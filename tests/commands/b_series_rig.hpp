@@ -69,7 +69,8 @@ struct Unit {
 };
 
 struct Rig : Unit {
-  Rig() : session(unit.addr(), polled_when_woken(), quick_client()) {}
+  // The log starts after the session's identification of the unit.
+  Rig() : session(unit.addr(), polled_when_woken(), quick_client()) { unit.clear_log(); }
 
   commands::Reply call(const std::string& name, const json::Value& args) const {
     std::promise<commands::Reply> promise;

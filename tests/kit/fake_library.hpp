@@ -22,10 +22,10 @@ namespace kit {
 // range when added (1,000,001 for the first album, and so on).
 struct LibraryEntry {
   std::uint64_t id = 0;
-  std::string name;
-  std::string artist;                   // albums and tracks: the artist's name, "" for none
+  std::string name{};
+  std::string artist{};                 // albums and tracks: the artist's name, "" for none
   std::uint64_t album = 0;              // tracks: the album's id
-  std::optional<std::uint64_t> length;  // listed as "length" when given
+  std::optional<std::uint64_t> length{};  // listed as "length" when given
   // Listed with its id alone, which no reader can show; it still takes its
   // place in listings, searches and playlists.
   bool unreadable = false;
@@ -33,8 +33,8 @@ struct LibraryEntry {
 
 struct LibraryPlaylist {
   std::uint64_t id = 0;  // 0: the next of 4,000,001…
-  std::string name;
-  std::vector<std::uint64_t> tracks;  // ids, in order; an unknown id lists unreadable
+  std::string name{};
+  std::vector<std::uint64_t> tracks{};  // ids, in order; an unknown id lists unreadable
   bool lists_length = true;           // "length" in "listplaylists"
 };
 
