@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "files/read.hpp"
 #include "kit/fake_library.hpp"
 #include "kit/fake_unit.hpp"
 
@@ -45,8 +46,7 @@ int main(int argc, char** argv) {
     } else if (status_file.empty()) {
       status_file = arg;
     } else {
-      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--b-series CGI]"
-                   " [--library FILE]\n";
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
       return 2;
     }
   }
@@ -77,11 +77,9 @@ int main(int argc, char** argv) {
   if (!status) return 2;
   kit::FakeLibrary library;
   if (!library_file.empty()) {
-    std::ifstream in(library_file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = json::parse(text.str());
-    if (!in || !parsed) {
+    const auto text = files::read_all(library_file);
+    const auto parsed = json::parse(text.value_or(""));
+    if (!parsed) {
       std::cerr << "fake_unit: " << library_file << " holds no JSON\n";
       return 2;
     }
