@@ -29,7 +29,7 @@ asio::awaitable<Reply> viroziv_seek(Call& call) {
 
   auto& client = unit->client;
   if (auto cgi = client.b_series_only(unit->addr); !cgi) co_return failed(cgi.error());
-  // A Sonos room plays on its own clock; the unit cannot move within it.
+  // The unit moves only within what it plays on its own speakers.
   if (client.output(unit->addr) != 0)
     co_return failed(HelixError::invalid(
         "Dorvane can only move through a track on the Viroziv's own speakers."));

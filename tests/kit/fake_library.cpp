@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kit/b_series_query.hpp"
 #include "text/unicode.hpp"
 
 namespace kit {
@@ -242,11 +243,6 @@ std::vector<LibraryPlaylist> FakeLibrary::playlists() const {
 std::map<std::uint32_t, std::uint64_t> FakeLibrary::preset_slots() const {
   std::lock_guard lock(state_->mutex);
   return state_->preset_slots;
-}
-
-std::optional<Reply> FakeLibrary::answer(const BSeriesQuery& query) const {
-  std::lock_guard lock(state_->mutex);
-  return state_->answer(query);
 }
 
 void FakeLibrary::install(FakeUnit& unit) const {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "kit/b_series_query.hpp"
 #include "kit/fake_unit.hpp"
 
 namespace kit {
@@ -81,9 +80,6 @@ class FakeLibrary {
   // Answers the unit's library commands from now on; `unit` must already be
   // a B-series unit.
   void install(FakeUnit& unit) const;
-
-  // The answer to one command; none for a command the library does not know.
-  std::optional<Reply> answer(const BSeriesQuery& query) const;
 
  private:
   struct State;

@@ -17,7 +17,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-// The unit caps a search page at 1000 and answers nothing for 0.
+// A search page holds 1 to 1000 entries; a count of 0 asks for one.
 constexpr std::uint32_t MAX_SEARCH_COUNT = 1000;
 
 ItemsResult items_of(const std::string& body) {

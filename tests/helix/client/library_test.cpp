@@ -182,6 +182,18 @@ TEST_F(LibraryTest, ListRepliesAreReadAsItemsOrRefused) {
   EXPECT_TRUE(unit.targets().back().starts_with(target + "&time="));
 }
 
+TEST_F(LibraryTest, TheLibraryServesCoversByteForByte) {
+  const std::string png("\x89PNG\0\xff\r\n", 8);
+  library.set_cover(1000002, png);
+  const auto cover = io.run(client.request_b_series(unit.addr(), "getAlbumArt&id=1000002",
+                                                    helix::client::Retry::Never));
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(*cover, png);
+  EXPECT_EQ(io.run(client.request_b_series(unit.addr(), "getAlbumArt&id=1000003",
+                                           helix::client::Retry::Never)).error(),
+            HelixError::http(404));
+}
+
 TEST_F(LibraryTest, AHelixIsRefusedWithoutARequest) {
   FakeUnit helix;
   client.learn(helix.addr(), Protocol::Helix);
