@@ -22,13 +22,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* HELIX_REFUSAL = "The Helix doesn't do that.";
 
-// The one non-poll target since the log was cleared, without its stamp; the
-// stamp must be the last parameter.
+// The one target since the log was cleared, without its stamp, polls (a
+// room's too) left out; the stamp must be the last parameter.
 std::string only_target(const kit::FakeUnit& unit) {
   std::vector<std::string> sent;
   for (const auto& t : unit.targets()) {
     const auto q = kit::b_series_query(t);
-    if (!q || q->word() != "status") sent.push_back(t);
+    if (!q || (q->word() != "status" && q->word() != "sonosStatus")) sent.push_back(t);
   }
   if (sent.size() != 1) return std::to_string(sent.size()) + " requests";
   const auto q = kit::b_series_query(sent[0]);
