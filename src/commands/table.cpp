@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "commands/app.hpp"
+#include "commands/b_series_library.hpp"
+#include "commands/b_series_playback.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
@@ -88,6 +90,16 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_radio_play_listed", helix_radio_play_listed),
     task_command("helix_radio_search", helix_radio_search),
     waking_task("helix_radio_act", helix_radio_act),
+    waking_task("viroziv_seek", viroziv_seek),
+    waking_task("viroziv_set_shuffle", viroziv_set_shuffle),
+    waking_task("viroziv_play_item", viroziv_play_item),
+    waking_task("viroziv_queue", viroziv_queue),
+    waking_task("viroziv_play_cd", viroziv_play_cd),
+    task_command("viroziv_search", viroziv_search),
+    task_command("viroziv_artist_albums", viroziv_artist_albums),
+    task_command("viroziv_album_tracks", viroziv_album_tracks),
+    task_command("viroziv_presets", viroziv_presets),
+    task_command("viroziv_save_preset", viroziv_save_preset),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
     sync_command("app_keep_in_tray", app_keep_in_tray),

@@ -243,9 +243,23 @@ void FakeUnit::be_b_series(std::string cgi) {
         if (auto it = sonos_rooms_.find(position); it != sonos_rooms_.end()) return it->second;
       return Reply::status_only(404);
     }
-    if (key.starts_with(base)) return Reply::json(json::Value::object());
+    if (key.starts_with(base)) {
+      std::function<std::optional<Reply>(const Request&)> commands;
+      {
+        std::lock_guard lock(b_series_mutex_);
+        commands = b_series_commands_;
+      }
+      if (commands)
+        if (auto reply = commands(r)) return std::move(*reply);
+      return Reply::json(json::Value::object());
+    }
     return Reply::status_only(404);
   });
+}
+
+void FakeUnit::b_series_commands(std::function<std::optional<Reply>(const Request&)> handler) {
+  std::lock_guard lock(b_series_mutex_);
+  b_series_commands_ = std::move(handler);
 }
 
 void FakeUnit::set_b_series_status(json::Value status) {

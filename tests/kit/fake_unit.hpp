@@ -132,6 +132,9 @@ class FakeUnit {
   void set_sonos_room_status(unsigned position, Reply reply);
   void set_sonos_room_status(unsigned position, const json::Value& status);
   const std::string& cgi() const { return cgi_; }
+  // Asked first for every other command under the CGI (a scripted library,
+  // say); none leaves the request to the answer above.
+  void b_series_commands(std::function<std::optional<Reply>(const Request&)> handler);
 
   // A web server that is no unit at all: 404 for every target.
   void be_web_server();
@@ -170,6 +173,7 @@ class FakeUnit {
   json::Value b_series_status_;
   std::function<json::Value()> b_series_provider_;
   std::map<unsigned, Reply> sonos_rooms_;
+  std::function<std::optional<Reply>(const Request&)> b_series_commands_;
 
   std::atomic<std::size_t> opened_{0};
   std::atomic<std::size_t> open_{0};

@@ -5,6 +5,10 @@
 // "MILLISECONDS METHOD TARGET" (wall clock, when it was answered).
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+//   --b-series CGI   answer as a B-series unit under CGI; the status file then
+//                    holds the B-series status
+//   --library FILE   a scripted library (kit::FakeLibrary::load) on the
+//                    B-series unit; b2cgi.fcgi unless --b-series names another
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "files/read.hpp"
+#include "kit/fake_library.hpp"
 #include "kit/fake_unit.hpp"
 
 int main(int argc, char** argv) {
@@ -22,9 +28,15 @@ int main(int argc, char** argv) {
   std::string status_file;
   std::string log_file;
   bool have_port = false;
+  std::string b_series_cgi;
+  std::string library_file;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--host" && i + 1 < argc) {
+    if (arg == "--b-series" && i + 1 < argc) {
+      b_series_cgi = argv[++i];
+    } else if (arg == "--library" && i + 1 < argc) {
+      library_file = argv[++i];
+    } else if (arg == "--host" && i + 1 < argc) {
       options.host = argv[++i];
     } else if (arg == "--log" && i + 1 < argc) {
       log_file = argv[++i];
@@ -61,8 +73,27 @@ int main(int argc, char** argv) {
     }
     return std::move(*parsed);
   };
-  auto status = read_status();
+  if (!library_file.empty() && b_series_cgi.empty()) b_series_cgi = "b2cgi.fcgi";
+  // Without a file a B-series unit answers the kit's B-series status.
+  const auto read_b_series_status = [&]() -> std::optional<json::Value> {
+    if (status_file.empty()) return kit::FakeUnit::default_b_series_status();
+    return read_status();
+  };
+  auto status = b_series_cgi.empty() ? read_status() : read_b_series_status();
   if (!status) return 2;
+  kit::FakeLibrary library;
+  if (!library_file.empty()) {
+    const auto text = files::read_all(library_file);
+    const auto parsed = json::parse(text.value_or(""));
+    if (!parsed) {
+      std::cerr << "fake_unit: " << library_file << " holds no JSON\n";
+      return 2;
+    }
+    if (auto loaded = library.load(*parsed); !loaded) {
+      std::cerr << "fake_unit: " << library_file << ": " << loaded.error() << "\n";
+      return 2;
+    }
+  }
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -80,15 +111,20 @@ int main(int argc, char** argv) {
                           .count();
       std::ofstream(log_file, std::ios::app) << ms << ' ' << request.method << ' ' << request.target << std::endl;
     };
-    const auto apply = [&](const json::Value& s) {
-      if (log_file.empty()) return unit.set_status(s);
-      unit.route("/getStatus", [note, reply = kit::Reply::json(s)](const kit::Request& request) {
+    const auto set = [&](const json::Value& value) {
+      if (!b_series_cgi.empty()) return unit.set_b_series_status(value);
+      if (log_file.empty()) return unit.set_status(value);
+      unit.route("/getStatus", [note, reply = kit::Reply::json(value)](const kit::Request& request) {
         note(request);
         return reply;
       });
     };
-    apply(*status);
-    if (!log_file.empty()) {
+    if (!b_series_cgi.empty()) {
+      unit.be_b_series(b_series_cgi);
+      library.install(unit);
+    }
+    set(*status);
+    if (!log_file.empty() && b_series_cgi.empty()) {
       unit.fallback([note](const kit::Request& request) {
         note(request);
         return kit::Reply::text("OK");
@@ -96,7 +132,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
-      if (auto again = read_status()) apply(*again);
+      if (auto again = b_series_cgi.empty() ? read_status() : read_b_series_status()) set(*again);
   } catch (const std::exception& e) {
     std::cerr << "fake_unit: " << e.what() << "\n";
     return 1;

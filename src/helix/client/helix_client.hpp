@@ -28,7 +28,9 @@
 #include "helix/client/radio_trail.hpp"
 #include "helix/client/retry.hpp"
 #include "helix/client/rip.hpp"
+#include "helix/client/search_kind.hpp"
 #include "helix/client/transport.hpp"
+#include "helix/b_series/items.hpp"
 #include "helix/model/device_addr.hpp"
 #include "helix/model/status.hpp"
 
@@ -49,6 +51,7 @@ struct ClientSettings {
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
+using ItemsResult = std::expected<std::vector<b_series::Item>, HelixError>;
 
 class HelixClient {
  public:
@@ -169,6 +172,19 @@ class HelixClient {
   boost::asio::awaitable<RadioItems> radio_top(model::DeviceAddr addr);
   boost::asio::awaitable<RadioItems> radio_back(model::DeviceAddr addr);
   boost::asio::awaitable<RadioItems> radio_open(model::DeviceAddr addr, std::uint32_t index);
+  // A B-series command whose reply is a library list: its items in the
+  // unit's order, retried on no answer. A reply with no list is BadReply.
+  boost::asio::awaitable<ItemsResult> b_series_items(model::DeviceAddr addr, std::string command);
+  // One page of a library search for `kind`; the text is trimmed and
+  // guarded, the count bounded to 1..1000, the offset sent as given.
+  boost::asio::awaitable<ItemsResult> b_series_search(model::DeviceAddr addr, SearchKind kind,
+                                                      std::string text, std::uint32_t offset,
+                                                      std::uint32_t count);
+  // The search's path at `ms`: the stamp stands just before the text, which
+  // stays the last parameter.
+  static std::string b_series_search_path(std::string_view cgi, SearchKind kind,
+                                          std::string_view text, std::uint32_t offset,
+                                          std::uint32_t count, std::uint64_t ms);
 
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
