@@ -238,9 +238,9 @@ TEST(BSeriesLibrary, NoneWakesTheSession) {
 
 TEST(BSeriesLibrary, AHelixOrNoUnitIsRefusedWithoutARequest) {
   kit::FakeUnit helix;
-  kit::ConnectedSession session(helix.addr(), b_series_rig::polled_when_woken(), b_series_rig::quick_client());
+  kit::ConnectedSession session(helix.addr(), kit::woken_only(), b_series_rig::quick_client());
   ASSERT_TRUE(session.connected());
-  kit::ConnectedSession none(std::nullopt, b_series_rig::polled_when_woken());
+  kit::ConnectedSession none(std::nullopt, kit::woken_only());
   std::this_thread::sleep_for(50ms);
   const std::size_t before = helix.request_count();
   for (const auto& c : READS) {

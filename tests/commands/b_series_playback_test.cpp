@@ -184,7 +184,7 @@ TEST(BSeriesPlayback, BridgeRejectionsNeitherRunNorWake) {
 
 TEST(BSeriesPlayback, AHelixIsRefusedAndStillWoken) {
   kit::FakeUnit helix;
-  kit::ConnectedSession session(helix.addr(), b_series_rig::polled_when_woken(),
+  kit::ConnectedSession session(helix.addr(), kit::woken_only(),
                                 b_series_rig::quick_client());
   ASSERT_TRUE(session.connected());
   struct Case {
@@ -204,17 +204,17 @@ TEST(BSeriesPlayback, AHelixIsRefusedAndStillWoken) {
   };
   for (const auto& c : cases) {
     std::this_thread::sleep_for(50ms);
-    const std::size_t before = b_series_rig::polls(helix);
+    const std::size_t before = kit::polls(helix);
     const std::size_t sent = helix.request_count();
     EXPECT_EQ(outcome(session.call(c.name, c.args)), c.outcome) << c.name;
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(helix.request_count() - sent, 1u) << c.name << ": only the wake-up's poll";
-    EXPECT_EQ(b_series_rig::polls(helix) - before, 1u) << c.name;
+    EXPECT_EQ(kit::polls(helix) - before, 1u) << c.name;
   }
 }
 
 TEST(BSeriesPlayback, NotConnected) {
-  kit::ConnectedSession session(std::nullopt, b_series_rig::polled_when_woken());
+  kit::ConnectedSession session(std::nullopt, kit::woken_only());
   for (const char* name :
        {"viroziv_seek", "viroziv_set_shuffle", "viroziv_play_item", "viroziv_queue", "viroziv_play_cd"}) {
     EXPECT_EQ(outcome(session.call(name, R"({"fraction":0.5,"on":true,"id":2000001,"track":1})")),

@@ -1,7 +1,8 @@
 #pragma once
 // The rig of the B-series command tests: a session on the real client,
 // connected to a fake B-series unit with a scripted library, whose polls come
-// only when woken, so every poll after a call is that call's wake-up.
+// only when woken (kit::woken_only), so every poll after a call is that
+// call's wake-up.
 #include <chrono>
 #include <future>
 #include <string>
@@ -18,13 +19,6 @@ namespace b_series_rig {
 
 using namespace std::chrono_literals;
 
-inline helix::session::Timing polled_when_woken() {
-  auto t = helix::session::Timing::defaults();
-  t.poll_focused = t.poll_unfocused = 60s;
-  t.wake_delay = 5ms;
-  return t;
-}
-
 // Short enough that three silent attempts take about a second.
 inline helix::client::ClientSettings quick_client() {
   helix::client::ClientSettings settings;
@@ -32,15 +26,6 @@ inline helix::client::ClientSettings quick_client() {
   settings.command_timeout = 300ms;
   settings.retry_waits = {20ms, 40ms};
   return settings;
-}
-
-inline std::size_t polls(const kit::FakeUnit& unit) {
-  std::size_t n = 0;
-  for (const auto& t : unit.targets()) {
-    const auto query = kit::b_series_query(t);
-    if (t == "/getStatus" || (query && query->word() == "status")) ++n;
-  }
-  return n;
 }
 
 // The whole reply as one text: the JSON value or rejection object, or the
@@ -70,7 +55,7 @@ struct Unit {
 
 struct Rig : Unit {
   // The log starts after the session's identification of the unit.
-  Rig() : session(unit.addr(), polled_when_woken(), quick_client()) { unit.clear_log(); }
+  Rig() : session(unit.addr(), kit::woken_only(), quick_client()) { unit.clear_log(); }
 
   commands::Reply call(const std::string& name, const json::Value& args) const {
     std::promise<commands::Reply> promise;
@@ -87,11 +72,11 @@ struct Rig : Unit {
   template <typename Args>
   std::size_t polls_after(const std::string& name, const Args& args, commands::Reply* reply = nullptr) {
     std::this_thread::sleep_for(50ms);
-    const std::size_t before = polls(unit);
+    const std::size_t before = kit::polls(unit);
     commands::Reply r = call(name, args);
     std::this_thread::sleep_for(150ms);
     if (reply) *reply = std::move(r);
-    return polls(unit) - before;
+    return kit::polls(unit) - before;
   }
 
   kit::ConnectedSession session;
