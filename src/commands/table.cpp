@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "commands/helix_playback.hpp"
+#include "commands/helix_settings.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -70,6 +71,13 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_set_volume", helix_set_volume),
     waking_task("helix_set_snippet", helix_set_snippet),
     waking_task("helix_pick_zone", helix_pick_zone),
+    task_command("helix_settings", helix_settings),
+    task_command("helix_set_setting", helix_set_setting),
+    task_command("helix_tracks", helix_tracks),
+    waking_task("helix_play_track", helix_play_track),
+    task_command("helix_files", helix_files),
+    waking_task("helix_play_file", helix_play_file),
+    task_command("helix_art", helix_art),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });

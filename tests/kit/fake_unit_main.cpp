@@ -1,11 +1,15 @@
 // The fake unit as a program of its own, for end-to-end tests:
-//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]
+//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+// --routes adds the routes of a JSON file (see kit/fake_unit_files.hpp);
+// --log appends one JSON line per request received (method, target, headers,
+// body), written out at once.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -13,15 +17,22 @@
 #include <string>
 
 #include "kit/fake_unit.hpp"
+#include "kit/fake_unit_files.hpp"
 
 int main(int argc, char** argv) {
   kit::FakeUnit::Options options;
   std::string status_file;
+  std::string routes_file;
+  std::string log_file;
   bool have_port = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--host" && i + 1 < argc) {
       options.host = argv[++i];
+    } else if (arg == "--routes" && i + 1 < argc) {
+      routes_file = argv[++i];
+    } else if (arg == "--log" && i + 1 < argc) {
+      log_file = argv[++i];
     } else if (!have_port) {
       char* end = nullptr;
       const long port = std::strtol(arg.c_str(), &end, 10);
@@ -34,12 +45,12 @@ int main(int argc, char** argv) {
     } else if (status_file.empty()) {
       status_file = arg;
     } else {
-      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]\n";
       return 2;
     }
   }
   if (!have_port) {
-    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS]\n";
+    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]\n";
     return 2;
   }
 
@@ -58,6 +69,27 @@ int main(int argc, char** argv) {
   auto status = read_status();
   if (!status) return 2;
 
+  std::optional<json::Value> routes;
+  if (!routes_file.empty()) {
+    std::ifstream in(routes_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    if (!in || !parsed) {
+      std::cerr << "fake_unit: " << routes_file << " holds no JSON\n";
+      return 2;
+    }
+    routes = std::move(*parsed);
+  }
+  std::ofstream log;
+  if (!log_file.empty()) {
+    log.open(log_file, std::ios::binary | std::ios::app);
+    if (!log) {
+      std::cerr << "fake_unit: cannot write " << log_file << "\n";
+      return 2;
+    }
+  }
+
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
@@ -69,6 +101,15 @@ int main(int argc, char** argv) {
   try {
     kit::FakeUnit unit(options);
     unit.set_status(*status);
+    if (routes) {
+      const auto base = std::filesystem::path(routes_file).parent_path();
+      if (auto added = kit::add_routes(unit, *routes, base); !added) {
+        std::cerr << "fake_unit: " << routes_file << ": " << added.error() << "\n";
+        return 2;
+      }
+    }
+    if (log.is_open())
+      unit.on_request([&log](const kit::Request& request) { log << kit::log_line(request) << std::endl; });
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
       if (auto again = read_status()) unit.set_status(*again);

@@ -42,6 +42,10 @@ struct ClientSettings {
   std::array<std::chrono::milliseconds, 2> retry_waits = RETRY_WAITS;
   // The total time-out of a command's request and of a command's status read.
   Duration command_timeout = std::chrono::seconds(6);
+  // Radio directory requests, cover pictures and SD-card downloads.
+  Duration radio_timeout = std::chrono::seconds(15);
+  Duration picture_timeout = std::chrono::seconds(12);
+  Duration download_timeout = std::chrono::seconds(600);
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
@@ -74,6 +78,10 @@ class HelixClient {
   Gate& request_gate() { return request_gate_; }
   // One file transfer at a time, beside the ordinary requests.
   Gate& transfer_gate() { return transfer_gate_; }
+  // Held from the read to the write of a settings change, so two changes
+  // never write back each other's old values. The request gate is still let
+  // go between the two requests.
+  Gate& settings_gate() { return settings_gate_; }
 
   const Settings& settings() const { return settings_; }
 
@@ -138,6 +146,11 @@ class HelixClient {
   boost::asio::awaitable<std::expected<void, HelixError>> play_id(model::DeviceAddr addr,
                                                                   std::uint64_t id);
 
+  // The unit's generic-settings object, members in the unit's order; a reply
+  // that is no JSON object is BadReply.
+  boost::asio::awaitable<std::expected<json::Value, HelixError>> generic_settings(
+      model::DeviceAddr addr);
+
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
   // The unit's CGI name; refuses a Helix and a unit not yet identified.
@@ -156,6 +169,7 @@ class HelixClient {
   std::shared_ptr<Transport> pooled_;
   Gate request_gate_;
   Gate transfer_gate_;
+  Gate settings_gate_;
   // The per-unit tables. Each lock is held for one lookup or write, never
   // across a wait; entries are never removed.
   mutable std::mutex protocols_mutex_;
