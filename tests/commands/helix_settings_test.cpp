@@ -1,4 +1,4 @@
-// ctest-label: commands settings
+// ctest-label: settings
 // The settings, CD and SD-card commands and cover pictures through the
 // dispatcher, against a session connected to a fake unit on loopback.
 #include "commands/dispatch.hpp"
@@ -15,32 +15,21 @@
 #include "kit/connected_session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/generic_settings.hpp"
+#include "kit/woken_session.hpp"
 
 namespace {
 
 using commands::Reply;
 using kit::FakeUnit;
+using kit::is_poll;
+using kit::polls;
+using kit::quick_client;
 using namespace std::chrono_literals;
-
-// Polls come only when woken, so every poll after a command is its wake-up.
-helix::session::Timing woken_only() {
-  auto t = helix::session::Timing::defaults();
-  t.poll_focused = t.poll_unfocused = 60s;
-  t.wake_delay = 5ms;
-  return t;
-}
-
-helix::client::ClientSettings quick_client() {
-  helix::client::ClientSettings settings;
-  settings.transport.connect_timeout = 300ms;
-  settings.command_timeout = 1s;
-  return settings;
-}
 
 struct Connected : kit::ConnectedSession {
   explicit Connected(std::optional<helix::model::DeviceAddr> unit,
                      helix::client::ClientSettings settings = quick_client())
-      : kit::ConnectedSession(unit, woken_only(), settings) {
+      : kit::ConnectedSession(unit, kit::woken_only(), settings) {
     if (unit) {
       EXPECT_TRUE(connected());
     }
@@ -55,16 +44,6 @@ struct Connected : kit::ConnectedSession {
     return reply;
   }
 };
-
-bool is_poll(const std::string& target) {
-  return target == "/getStatus" || kit::without_time_stamp(target).ends_with("?status");
-}
-
-std::size_t polls(const FakeUnit& unit) {
-  std::size_t n = 0;
-  for (const auto& t : unit.targets()) n += is_poll(t);
-  return n;
-}
 
 // What the unit was asked besides its status.
 std::vector<std::string> asked(const FakeUnit& unit) {

@@ -40,6 +40,14 @@ bool names_content_type(const Headers& headers) {
   return false;
 }
 
+std::expected<std::string, std::string> read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return Fault("cannot read " + file.string());
+  return bytes.str();
+}
+
 std::expected<Reply, std::string> reply_of(const json::Value& spec, const std::filesystem::path& base) {
   if (!spec.is_object()) return Fault("a reply is not an object");
   Reply reply;
@@ -59,12 +67,9 @@ std::expected<Reply, std::string> reply_of(const json::Value& spec, const std::f
       ++bodies;
     } else if (field == "bodyFile") {
       if (!value.is_string()) return Fault("\"bodyFile\" is not text");
-      const auto file = base / value.get<std::string>();
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      if (!in) return Fault("cannot read " + file.string());
-      reply.body = bytes.str();
+      auto bytes = read_file(base / value.get<std::string>());
+      if (!bytes) return Fault(bytes.error());
+      reply.body = std::move(*bytes);
       ++bodies;
     } else if (field == "json") {
       reply.body = json::dump(value);
@@ -80,6 +85,14 @@ std::expected<Reply, std::string> reply_of(const json::Value& spec, const std::f
 }
 
 }  // namespace
+
+std::expected<json::Value, std::string> read_json_file(const std::filesystem::path& file) {
+  auto bytes = read_file(file);
+  if (!bytes) return Fault(bytes.error());
+  auto parsed = json::parse(*bytes);
+  if (!parsed) return Fault(file.string() + " holds no JSON");
+  return std::move(*parsed);
+}
 
 std::expected<void, std::string> add_routes(FakeUnit& unit, const json::Value& routes,
                                             const std::filesystem::path& base) {

@@ -10,6 +10,9 @@
 
 namespace kit {
 
+// The JSON value a file holds; the error names the file.
+std::expected<json::Value, std::string> read_json_file(const std::filesystem::path& file);
+
 // Adds the routes of a routes file: an object from target to reply, each
 // reply an object with
 //   "status"   (default 200),

@@ -71,15 +71,12 @@ int main(int argc, char** argv) {
 
   std::optional<json::Value> routes;
   if (!routes_file.empty()) {
-    std::ifstream in(routes_file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = json::parse(text.str());
-    if (!in || !parsed) {
-      std::cerr << "fake_unit: " << routes_file << " holds no JSON\n";
+    auto read = kit::read_json_file(routes_file);
+    if (!read) {
+      std::cerr << "fake_unit: " << read.error() << "\n";
       return 2;
     }
-    routes = std::move(*parsed);
+    routes = std::move(*read);
   }
   std::ofstream log;
   if (!log_file.empty()) {

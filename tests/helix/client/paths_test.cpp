@@ -1,4 +1,4 @@
-// ctest-label: unit settings
+// ctest-label: settings
 #include "helix/client/paths.hpp"
 
 #include <gtest/gtest.h>
