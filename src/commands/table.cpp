@@ -5,6 +5,8 @@
 
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
+#include "commands/rip.hpp"
+#include "commands/unit_info.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -78,6 +80,13 @@ const auto table = std::to_array<CommandEntry>({
     task_command("helix_files", helix_files),
     waking_task("helix_play_file", helix_play_file),
     task_command("helix_art", helix_art),
+    waking_task("viroziv_rip", viroziv_rip),
+    task_command("viroziv_cd_matches", viroziv_cd_matches),
+    task_command("viroziv_unit_info", viroziv_unit_info),
+    task_command("viroziv_unit_log", viroziv_unit_log),
+    task_command("viroziv_usb_folder", viroziv_usb_folder),
+    task_command("viroziv_usb_import", viroziv_usb_import),
+    task_command("viroziv_rescan_disk", viroziv_rescan_disk),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });

@@ -15,7 +15,7 @@
 #include "helix/session/session.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/hello_responder.hpp"
-#include "kit/connected_session.hpp"
+#include "kit/command_rig.hpp"
 #include "kit/io_thread.hpp"
 #include "kit/session_fakes.hpp"
 #include "logging/log.hpp"
@@ -29,55 +29,9 @@ using helix::session::Session;
 using kit::FakeUnit;
 using namespace std::chrono_literals;
 
-// A session whose polls come only when woken, so every poll the unit sees
-// after a command is that command's wake-up.
-helix::session::Timing woken_only() {
-  auto t = helix::session::Timing::defaults();
-  t.poll_focused = t.poll_unfocused = 60s;
-  t.wake_delay = 5ms;
-  return t;
-}
-
-helix::client::ClientSettings quick_client() {
-  helix::client::ClientSettings settings;
-  settings.transport.connect_timeout = 300ms;
-  settings.command_timeout = 1s;
-  return settings;
-}
-
-struct Connected : kit::ConnectedSession {
-  explicit Connected(std::optional<helix::model::DeviceAddr> unit)
-      : kit::ConnectedSession(unit, woken_only(), quick_client()) {
-    if (unit) {
-      EXPECT_TRUE(connected());
-    }
-  }
-};
-
-std::size_t polls(const FakeUnit& unit) {
-  std::size_t n = 0;
-  for (const auto& t : unit.targets())
-    if (t == "/getStatus" || kit::without_time_stamp(t).ends_with("?status")) ++n;
-  return n;
-}
-
-// Settles, then counts the polls that follow one call.
-std::size_t polls_after(Connected& c, FakeUnit& unit, const std::string& name, const char* args,
-                        Reply* reply = nullptr) {
-  std::this_thread::sleep_for(50ms);
-  const std::size_t before = polls(unit);
-  Reply r = c.call(name, args);
-  std::this_thread::sleep_for(150ms);
-  if (reply) *reply = r;
-  return polls(unit) - before;
-}
-
-std::string last_target(const FakeUnit& unit) {
-  const auto all = unit.targets();
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (*it != "/getStatus" && !kit::without_time_stamp(*it).ends_with("?status")) return *it;
-  return {};
-}
+using Connected = kit::CommandRig;
+using kit::last_command;
+using kit::polls_after;
 
 // A Helix that takes every command.
 void accept_commands(FakeUnit& unit) {
@@ -105,7 +59,7 @@ TEST(HelixPlayback, HelixRequests) {
     Reply r;
     EXPECT_EQ(polls_after(c, unit, k.name, k.args, &r), 1u) << k.name << k.args;
     EXPECT_EQ(r.kind, Reply::Kind::Json) << k.name << k.args << json::dump(r.value);
-    EXPECT_EQ(last_target(unit), k.target) << k.name << k.args;
+    EXPECT_EQ(last_command(unit), k.target) << k.name << k.args;
   }
 }
 
@@ -129,7 +83,7 @@ TEST(HelixPlayback, RefusalsStillWakeOnceTheUnitWasGiven) {
     ASSERT_EQ(r.kind, Reply::Kind::Rejection);
     EXPECT_EQ(r.value["code"], "invalid");
     EXPECT_EQ(r.value["message"], k.message);
-    EXPECT_EQ(last_target(unit), "") << "no request for " << k.name;
+    EXPECT_EQ(last_command(unit), "") << "no request for " << k.name;
   }
   // A failed request after the unit was given wakes too.
   unit.route("/setVolume?volume=9", kit::Reply::status_only(500));
@@ -184,12 +138,12 @@ TEST(HelixPlayback, BSeriesVolumeKeysAndRooms) {
   ASSERT_EQ(c.client->protocol(unit.addr()), "b2cgi.fcgi");
 
   EXPECT_EQ(c.call("helix_set_volume", R"({"volume":0})").kind, Reply::Kind::Json);
-  EXPECT_EQ(kit::without_time_stamp(last_target(unit)), "/b2cgi.fcgi?vol0&sonos=0");
+  EXPECT_EQ(kit::without_time_stamp(last_command(unit)), "/b2cgi.fcgi?vol0&sonos=0");
 
   EXPECT_EQ(c.call("helix_pick_zone", R"({"zone":"Den"})").kind, Reply::Kind::Json);
   EXPECT_EQ(c.client->output(unit.addr()), 2u);
   EXPECT_EQ(c.call("helix_set_volume", R"({"volume":250})").kind, Reply::Kind::Json);
-  EXPECT_EQ(kit::without_time_stamp(last_target(unit)), "/b2cgi.fcgi?vol100&sonos=2");
+  EXPECT_EQ(kit::without_time_stamp(last_command(unit)), "/b2cgi.fcgi?vol100&sonos=2");
 
   const Reply none = c.call("helix_pick_zone", R"({"zone":"viroziv speakers"})");
   EXPECT_EQ(none.value["message"], "There's no \"viroziv speakers\" to play to.");

@@ -12,30 +12,23 @@
 #include "helix/client/generic_settings.hpp"
 #include "helix/client/helix_client.hpp"
 #include "helix/session/session.hpp"
-#include "kit/connected_session.hpp"
+#include "kit/command_rig.hpp"
 #include "kit/fake_unit.hpp"
 #include "kit/generic_settings.hpp"
-#include "kit/woken_session.hpp"
 
 namespace {
 
 using commands::Reply;
 using kit::FakeUnit;
-using kit::is_poll;
-using kit::polls;
+using kit::commands_sent;
+using kit::polls_after;
 using kit::quick_client;
 using namespace std::chrono_literals;
 
-struct Connected : kit::ConnectedSession {
-  explicit Connected(std::optional<helix::model::DeviceAddr> unit,
-                     helix::client::ClientSettings settings = quick_client())
-      : kit::ConnectedSession(unit, kit::woken_only(), settings) {
-    if (unit) {
-      EXPECT_TRUE(connected());
-    }
-  }
+// The rig, with calls that can be started together.
+struct Connected : kit::CommandRig {
+  using kit::CommandRig::CommandRig;
 
-  // Starts a call without waiting for it.
   std::future<Reply> start(const std::string& name, const std::string& args) const {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto reply = promise->get_future();
@@ -44,25 +37,6 @@ struct Connected : kit::ConnectedSession {
     return reply;
   }
 };
-
-// What the unit was asked besides its status.
-std::vector<std::string> asked(const FakeUnit& unit) {
-  std::vector<std::string> out;
-  for (const auto& t : unit.targets())
-    if (!is_poll(t)) out.push_back(t);
-  return out;
-}
-
-// Settles, runs one call, and counts the polls that follow it.
-std::size_t polls_after(Connected& c, FakeUnit& unit, const std::string& name, const char* args,
-                        Reply* reply = nullptr) {
-  std::this_thread::sleep_for(50ms);
-  const std::size_t before = polls(unit);
-  Reply r = c.call(name, args);
-  std::this_thread::sleep_for(150ms);
-  if (reply) *reply = std::move(r);
-  return polls(unit) - before;
-}
 
 std::string rejection(const Reply& r) {
   EXPECT_EQ(r.kind, Reply::Kind::Rejection);
@@ -94,7 +68,7 @@ TEST(HelixSettings, ListsTheReadableSettingsInTheUnitsOrder) {
             R"({"key":"balance","label":"balance","text":null,"value":0.0,"min":null,"max":null,"step":null},)"
             R"({"key":"flipped","label":"Flipped","text":null,"value":5.0,"min":10.0,"max":0.0,"step":null},)"
             R"({"key":"pad","label":"pad","text":null,"value":1.5,"min":0.0,"max":10.0,"step":null}])");
-  EXPECT_EQ(asked(unit), std::vector<std::string>{"/getGenericSettings"});
+  EXPECT_EQ(commands_sent(unit), std::vector<std::string>{"/getGenericSettings"});
 }
 
 TEST(HelixSetSetting, WritesBackTheWholeObjectWithOneValueChanged) {
@@ -192,7 +166,7 @@ TEST(HelixSetSetting, RefusalsAndFailuresWriteNothing) {
     unit.clear_log();
     EXPECT_EQ(rejection(c.call("helix_set_setting", R"({"key":"pad","value":1})")), k.error);
     EXPECT_EQ(rejection(c.call("helix_settings")), k.error);
-    EXPECT_EQ(asked(unit), (std::vector<std::string>{"/getGenericSettings", "/getGenericSettings"}));
+    EXPECT_EQ(commands_sent(unit), (std::vector<std::string>{"/getGenericSettings", "/getGenericSettings"}));
   }
 
   // The write failing is the command's failure.
@@ -251,7 +225,7 @@ TEST(HelixFiles, ChecksAndEncodesThePath) {
   ASSERT_EQ(r.kind, Reply::Kind::Json) << json::dump(r.value);
   EXPECT_EQ(json::dump(r.value),
             R"([{"name":"Live","kind":"folder"},{"name":"a.mp3","kind":"file"},{"name":"b.flac","kind":"file"}])");
-  EXPECT_EQ(asked(unit), std::vector<std::string>{"/getFiles?path=/sdcard/Music%20%26%20Talk"});
+  EXPECT_EQ(commands_sent(unit), std::vector<std::string>{"/getFiles?path=/sdcard/Music%20%26%20Talk"});
 
   unit.clear_log();
   for (const char* path : {"/sdcard/../x", "/SDCARD/x", "/"}) {
@@ -263,7 +237,7 @@ TEST(HelixFiles, ChecksAndEncodesThePath) {
   unit.route("/getFiles?path=/sdcard", kit::Reply::json(*json::parse(R"({"files":[]})")));
   EXPECT_EQ(rejection(c.call("helix_files", R"({"path":"/sdcard"})")),
             R"({"code":"badReply","message":"The Viroziv sent a reply Dorvane couldn't read."})");
-  EXPECT_EQ(asked(unit), std::vector<std::string>{"/getFiles?path=/sdcard"});
+  EXPECT_EQ(commands_sent(unit), std::vector<std::string>{"/getFiles?path=/sdcard"});
 }
 
 TEST(HelixPlay, TrackAndFilePlayThenWake) {
@@ -285,7 +259,7 @@ TEST(HelixPlay, TrackAndFilePlayThenWake) {
     EXPECT_EQ(polls_after(c, unit, k.name, k.args, &r), 1u) << k.args;
     EXPECT_EQ(r.kind, Reply::Kind::Json);
     EXPECT_TRUE(r.value.is_null());
-    EXPECT_EQ(asked(unit), std::vector<std::string>{k.target});
+    EXPECT_EQ(commands_sent(unit), std::vector<std::string>{k.target});
   }
 
   // Refused or failed once the unit was given: still one wake-up.
@@ -293,7 +267,7 @@ TEST(HelixPlay, TrackAndFilePlayThenWake) {
   Reply r;
   EXPECT_EQ(polls_after(c, unit, "helix_play_file", R"({"path":"/sdcardx/a"})", &r), 1u);
   EXPECT_EQ(rejection(r), invalid("\"/sdcardx/a\" is not a path on the SD card."));
-  EXPECT_TRUE(asked(unit).empty());
+  EXPECT_TRUE(commands_sent(unit).empty());
   unit.route("/playTrack?track=1", kit::Reply::status_only(500));
   EXPECT_EQ(polls_after(c, unit, "helix_play_track", R"({"index":1})", &r), 1u);
   EXPECT_EQ(rejection(r), R"({"code":"http","message":"The Viroziv answered with an error (HTTP 500)."})");
@@ -334,13 +308,13 @@ TEST(HelixArt, FetchesTheCoverPathByteForByte) {
     ASSERT_EQ(r.kind, Reply::Kind::Bytes) << k.path << json::dump(r.value);
     EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), k.bytes) << k.path;
   }
-  EXPECT_EQ(asked(unit), (std::vector<std::string>{"/art/My%20Album.jpg?s=1", "/a", "/"}));
+  EXPECT_EQ(commands_sent(unit), (std::vector<std::string>{"/art/My%20Album.jpg?s=1", "/a", "/"}));
 
   unit.clear_log();
   for (const char* args : {R"({"path":"//x"})", R"({"path":"x"})", R"({"path":""})", R"({"path":"/a\\b"})",
                            R"({"path":"/a\rb"})", R"({"path":"/a\nb"})"})
     EXPECT_EQ(rejection(c.call("helix_art", args)), invalid("That is not a cover art path.")) << args;
-  EXPECT_TRUE(asked(unit).empty());
+  EXPECT_TRUE(commands_sent(unit).empty());
 
   EXPECT_EQ(rejection(c.call("helix_art", R"({"path":"/missing.jpg"})")),
             R"({"code":"http","message":"The Viroziv answered with an error (HTTP 404)."})");
@@ -364,7 +338,7 @@ TEST(HelixArt, WaitsThePictureTimeOut) {
   EXPECT_EQ(rejection(c.call("helix_art", R"({"path":"/slow.jpg"})")),
             R"({"code":"timeout","message":"The Viroziv took too long to answer."})");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-  EXPECT_EQ(asked(unit).size(), 3u);  // retried on no answer
+  EXPECT_EQ(commands_sent(unit).size(), 3u);  // retried on no answer
 }
 
 TEST(HelixSettingsFamily, BSeriesUnitsGetOnlyPictures) {
@@ -387,7 +361,7 @@ TEST(HelixSettingsFamily, BSeriesUnitsGetOnlyPictures) {
     EXPECT_EQ(polls_after(c, unit, k.name, R"({"key":"a","value":1,"index":1,"path":"/sdcard"})", &r), k.polls)
         << k.name;
     EXPECT_EQ(rejection(r), invalid("Dorvane can't do that on this Viroziv yet.")) << k.name;
-    EXPECT_TRUE(asked(unit).empty()) << k.name;
+    EXPECT_TRUE(commands_sent(unit).empty()) << k.name;
   }
   const Reply art = c.call("helix_art", R"({"path":"/cover/now.jpg"})");
   ASSERT_EQ(art.kind, Reply::Kind::Bytes);

@@ -89,7 +89,8 @@ Reply Reply::stall(std::size_t total, std::size_t sent) {
 
 namespace {
 
-std::string reply_bytes(const Reply& r) {
+// A HEAD answer carries the headers a GET would get, and no body bytes.
+std::string reply_bytes(const Reply& r, bool head) {
   if (r.raw) return *r.raw;
   std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
   out += std::string(http::obsolete_reason(static_cast<http::status>(r.status)));
@@ -104,6 +105,7 @@ std::string reply_bytes(const Reply& r) {
   }
   if (r.close || r.framing == Reply::Framing::UntilClose) out += "Connection: close\r\n";
   out += "\r\n";
+  if (head) return out;
   if (r.framing == Reply::Framing::Chunked) {
     const std::size_t piece = r.chunk_size == 0 ? r.body.size() : r.chunk_size;
     for (std::size_t at = 0; at < r.body.size(); at += piece) {
@@ -415,10 +417,11 @@ asio::awaitable<void> FakeUnit::converse(std::shared_ptr<Connection> c) {
       co_await hold(c->socket);
       break;
     }
-    const std::string bytes = reply_bytes(reply);
+    const bool head = request.method == "HEAD";
+    const std::string bytes = reply_bytes(reply, head);
     auto [wec, wn] = co_await asio::async_write(c->socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
     if (wec) break;
-    if (stalls(reply)) {
+    if (!head && stalls(reply)) {
       co_await hold(c->socket);
       break;
     }

@@ -27,6 +27,7 @@
 #include "helix/client/protocol.hpp"
 #include "helix/client/radio_trail.hpp"
 #include "helix/client/retry.hpp"
+#include "helix/client/rip.hpp"
 #include "helix/client/transport.hpp"
 #include "helix/model/device_addr.hpp"
 #include "helix/model/status.hpp"
@@ -145,6 +146,15 @@ class HelixClient {
   // Plays a library item or CD track by id on the chosen output.
   boost::asio::awaitable<std::expected<void, HelixError>> play_id(model::DeviceAddr addr,
                                                                   std::uint64_t id);
+
+  // Starts a rip of the unit's CD with the names the page chose, falling back
+  // to the unit's own lookup match `rip.index` when it refuses the upload.
+  boost::asio::awaitable<std::expected<RipStarted, HelixError>> rip_with_names(model::DeviceAddr addr,
+                                                                               RipRequest rip);
+  // "{cgi}?{word}&path={encoded path}" to a B-series unit, without a stamp;
+  // `path` has passed usb_path.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> request_b_series_usb(
+      model::DeviceAddr addr, std::string_view word, std::string_view path, Retry retry);
 
   // The unit's generic-settings object, members in the unit's order; a reply
   // that is no JSON object is BadReply.
