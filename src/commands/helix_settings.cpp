@@ -21,6 +21,14 @@ using helix::client::Retry;
 
 namespace {
 
+// The connected unit, when it is a Helix.
+std::expected<Unit, Reply> helix_unit(Call& call) {
+  auto unit = call.unit();
+  if (!unit) return unit;
+  if (auto helix = unit->client.helix_only(unit->addr); !helix) return std::unexpected(failed(helix.error()));
+  return unit;
+}
+
 // A listing request whose reply must be a JSON array.
 asio::awaitable<std::expected<json::Value, HelixError>> listing(const Unit& unit, std::string path) {
   auto reply = co_await unit.client.request(unit.addr, path, std::nullopt,
@@ -47,10 +55,8 @@ std::expected<std::string_view, HelixError> cover_resource(std::string_view path
 asio::awaitable<Reply> helix_settings(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
-
-  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   auto object = co_await unit->client.generic_settings(unit->addr);
   if (!object) co_return failed(object.error());
   co_return Reply::json(helix::model::to_json(helix::model::settings_from_json(*object)));
@@ -63,11 +69,10 @@ asio::awaitable<Reply> helix_set_setting(Call& call) {
   if (!key) co_return key.error();
   auto value = call.arg<double>("value");
   if (!value) co_return value.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
 
   auto& client = unit->client;
-  if (auto helix = client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   // Held from the read to the write: a second change read in between would
   // write this one's old value back. Polls still run between the requests.
   auto changing = co_await client.settings_gate().acquire();
@@ -94,10 +99,8 @@ asio::awaitable<Reply> helix_set_setting(Call& call) {
 asio::awaitable<Reply> helix_tracks(Call& call) {
   auto session = call.session();
   if (!session) co_return session.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
-
-  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   auto tracks = co_await listing(*unit, "getTracks");
   if (!tracks) co_return failed(tracks.error());
   json::Value titles = json::Value::array();
@@ -110,10 +113,8 @@ asio::awaitable<Reply> helix_play_track(Call& call) {
   if (!session) co_return session.error();
   auto index = call.arg<std::uint32_t>("index");
   if (!index) co_return index.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
-
-  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   co_return co_await send(*unit, "playTrack?track=" + std::to_string(*index), Retry::OnNoConnection);
 }
 
@@ -122,10 +123,8 @@ asio::awaitable<Reply> helix_files(Call& call) {
   if (!session) co_return session.error();
   auto path = call.arg<std::string>("path");
   if (!path) co_return path.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
-
-  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   auto folder = helix::client::sd_path(*path);
   if (!folder) co_return failed(folder.error());
   auto entries = co_await listing(*unit, "getFiles?path=" + helix::client::query_value(*folder));
@@ -138,10 +137,8 @@ asio::awaitable<Reply> helix_play_file(Call& call) {
   if (!session) co_return session.error();
   auto path = call.arg<std::string>("path");
   if (!path) co_return path.error();
-  auto unit = call.unit();
+  auto unit = helix_unit(call);
   if (!unit) co_return unit.error();
-
-  if (auto helix = unit->client.helix_only(unit->addr); !helix) co_return failed(helix.error());
   auto file = helix::client::sd_path(*path);
   if (!file) co_return failed(file.error());
   co_return co_await send(*unit, "playFile?path=" + helix::client::query_value(*file),
