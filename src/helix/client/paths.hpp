@@ -18,8 +18,9 @@ std::expected<std::string, HelixError> sd_path(std::string_view path);
 // The path and query of a URL relative to a unit's root, as the URL rules
 // serialise them: tabs and line breaks dropped, trailing controls and spaces
 // dropped, dot segments resolved, the fragment left out, and what a path or a
-// query may not hold percent-encoded ("%" itself stays). The result has no
-// leading "/" and no byte at or below 0x20 or from 0x7F up.
+// query may not hold percent-encoded ("%" itself stays). The result is the
+// URL's path without its first "/", then its query; it holds no byte at or
+// below 0x20 or from 0x7F up.
 std::string url_path(std::string_view relative);
 
 }  // namespace helix::client

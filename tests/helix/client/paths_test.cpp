@@ -91,6 +91,7 @@ TEST(UrlPath, SerialisesAsTheUrlRulesDo) {
       {"a/.%2E", ""},
       {"%2e%2E/x", "x"},
       {"a/..?q", "?q"},
+      {"a/..//x", "/x"},
       // Tabs and line breaks are dropped, trailing controls and spaces too.
       {"a\tb\nc\rd", "abcd"},
       {"a?b\tc", "a?bc"},
