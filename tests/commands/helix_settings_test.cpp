@@ -190,15 +190,24 @@ TEST(HelixSetSetting, ChangesStartedTogetherBothReachTheUnit) {
   FakeUnit unit;
   // A slow read, so a second change would read before the first one writes.
   kit::GenericSettings settings(unit, *json::parse(SETTINGS), 100ms);
+  unit.route("/getTracks", kit::Reply::json(*json::parse(R"(["A"])")));
   Connected c(unit.addr());
+  unit.clear_log();
   auto first = c.start("helix_set_setting", R"({"key":"volumeLimit","value":1})");
   auto second = c.start("helix_set_setting", R"({"key":"pad","value":7})");
+  // Other requests still get through between a change's read and its write.
+  ASSERT_TRUE(kit::eventually([&] { return !commands_sent(unit).empty(); }));
+  auto other = c.start("helix_tracks", "{}");
   EXPECT_EQ(first.get().kind, Reply::Kind::Json);
   EXPECT_EQ(second.get().kind, Reply::Kind::Json);
+  EXPECT_EQ(other.get().kind, Reply::Kind::Json);
   const auto now = settings.object();
   EXPECT_EQ(now["volumeLimit"]["value"], 1);
   EXPECT_EQ(now["pad"]["value"], 7);
   EXPECT_EQ(settings.posted().size(), 2u);
+  EXPECT_EQ(commands_sent(unit),
+            (std::vector<std::string>{"/getGenericSettings", "/getTracks", "/setGenericSettings",
+                                      "/getGenericSettings", "/setGenericSettings"}));
 }
 
 TEST(HelixTracks, OneTitlePerElementAndTheShapeIsChecked) {
