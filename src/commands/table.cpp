@@ -7,6 +7,7 @@
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
+#include "commands/radio.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -87,6 +88,12 @@ const auto table = std::to_array<CommandEntry>({
     task_command("viroziv_usb_folder", viroziv_usb_folder),
     task_command("viroziv_usb_import", viroziv_usb_import),
     task_command("viroziv_rescan_disk", viroziv_rescan_disk),
+    waking_task("helix_radio_top", helix_radio_top),
+    waking_task("helix_radio_back", helix_radio_back),
+    waking_task("helix_radio_open", helix_radio_open),
+    waking_task("helix_radio_play_listed", helix_radio_play_listed),
+    task_command("helix_radio_search", helix_radio_search),
+    waking_task("helix_radio_act", helix_radio_act),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
 });

@@ -1,6 +1,7 @@
 #include "kit/connected_session.hpp"
 
 #include <future>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,6 +12,14 @@
 namespace kit {
 
 namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+helix::session::Timing woken_only() {
+  auto t = helix::session::Timing::defaults();
+  t.poll_focused = t.poll_unfocused = 60s;
+  t.wake_delay = 5ms;
+  return t;
+}
 
 helix::session::Session::Parts client_parts(std::shared_ptr<helix::client::HelixClient> client,
                                             std::shared_ptr<SessionMemoryStore::Record> record,
@@ -53,6 +62,16 @@ commands::Reply ConnectedSession::call(const std::string& name, const char* args
   commands::dispatch_or_reject(context, name, *json::parse(args),
                                [&promise](commands::Reply r) { promise.set_value(std::move(r)); });
   return got.get();
+}
+
+std::size_t polls_after(const ConnectedSession& session, const FakeUnit& unit, const std::string& name,
+                        const char* args, commands::Reply* reply) {
+  std::this_thread::sleep_for(50ms);
+  const std::size_t before = polls(unit);
+  commands::Reply r = session.call(name, args);
+  std::this_thread::sleep_for(150ms);
+  if (reply) *reply = std::move(r);
+  return polls(unit) - before;
 }
 
 }  // namespace kit

@@ -16,6 +16,12 @@
 
 namespace kit {
 
+class FakeUnit;
+
+// A session timing whose polls come only when woken, so every poll a unit
+// sees after a command is that command's wake-up.
+helix::session::Timing woken_only();
+
 // The parts of a session on `client` that never searches the network: its
 // plan is empty and its search finds nothing (calling `searched` first, when
 // given); it remembers addresses in `record`. Timing, the configured unit and
@@ -45,5 +51,10 @@ class ConnectedSession {
  private:
   bool connected_ = false;
 };
+
+// Settles, dispatches one call on `session` and counts the polls of `unit`
+// that follow it (under woken_only, the call's wake-up).
+std::size_t polls_after(const ConnectedSession& session, const FakeUnit& unit, const std::string& name,
+                        const char* args = "{}", commands::Reply* reply = nullptr);
 
 }  // namespace kit

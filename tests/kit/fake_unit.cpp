@@ -513,6 +513,23 @@ std::optional<std::uint64_t> time_stamp(std::string_view target) {
   return ms;
 }
 
+namespace {
+bool is_poll(std::string_view target) {
+  return target == "/getStatus" || without_time_stamp(target).ends_with("?status");
+}
+}  // namespace
+
+bool is_status_read(std::string_view target) {
+  return is_poll(target) || target.find("?sonosStatus&") != std::string_view::npos;
+}
+
+std::size_t polls(const FakeUnit& unit) {
+  std::size_t n = 0;
+  for (const auto& t : unit.targets())
+    if (is_poll(t)) ++n;
+  return n;
+}
+
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {

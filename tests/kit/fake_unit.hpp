@@ -220,6 +220,13 @@ std::string without_time_stamp(std::string_view target);
 // The digits after the first "&time=" of a target, as a number.
 std::optional<std::uint64_t> time_stamp(std::string_view target);
 
+// Whether a target reads a status, in either family (a B-series poll may be
+// followed by its Sonos room's): the session's polls and probes as opposed to
+// the commands' requests.
+bool is_status_read(std::string_view target);
+// How many status polls the unit has logged, each counted once.
+std::size_t polls(const FakeUnit& unit);
+
 // Polls `done` every few milliseconds until it holds or `limit` has passed.
 bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(2));

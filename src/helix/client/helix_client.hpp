@@ -43,7 +43,6 @@ struct ClientSettings {
   std::array<std::chrono::milliseconds, 2> retry_waits = RETRY_WAITS;
   // The total time-out of a command's request and of a command's status read.
   Duration command_timeout = std::chrono::seconds(6);
-  // Radio directory requests, cover pictures and SD-card downloads.
   Duration radio_timeout = std::chrono::seconds(15);
   Duration picture_timeout = std::chrono::seconds(12);
   Duration download_timeout = std::chrono::seconds(600);
@@ -155,6 +154,25 @@ class HelixClient {
   // `path` has passed usb_path.
   boost::asio::awaitable<std::expected<std::string, HelixError>> request_b_series_usb(
       model::DeviceAddr addr, std::string_view word, std::string_view path, Retry retry);
+  // --- Radio (every request within the radio time-out) ---
+
+  using RadioItems = std::expected<std::vector<model::RadioItem>, HelixError>;
+
+  // A Helix radio listing: GET `path`, or a POST of `body`; an array only.
+  boost::asio::awaitable<RadioItems> radio_items(model::DeviceAddr addr, std::string path,
+                                                 std::optional<std::string> body, Retry retry);
+  // A B-series radio command; the reply body as it came.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> request_b_series_radio(
+      model::DeviceAddr addr, std::string command, Retry retry);
+  // A B-series radio listing; an array only.
+  boost::asio::awaitable<RadioItems> b_series_radio_items(model::DeviceAddr addr,
+                                                          std::string command, Retry retry);
+  // The browsing steps of either family. On a B-series unit each one moves
+  // the unit's trail once its reply has come; opening answers what the trail
+  // then shows, which is the listing shown before when the unit sent none.
+  boost::asio::awaitable<RadioItems> radio_top(model::DeviceAddr addr);
+  boost::asio::awaitable<RadioItems> radio_back(model::DeviceAddr addr);
+  boost::asio::awaitable<RadioItems> radio_open(model::DeviceAddr addr, std::uint32_t index);
 
   // The unit's generic-settings object, members in the unit's order; a reply
   // that is no JSON object is BadReply.
@@ -172,6 +190,10 @@ class HelixClient {
                                    std::uint64_t ms);
 
  private:
+  // "{cgi}?{command}&time=…" within `timeout`; a Helix is refused unasked.
+  boost::asio::awaitable<std::expected<std::string, HelixError>> b_series_request(
+      model::DeviceAddr addr, std::string command, Duration timeout, Retry retry);
+
   boost::asio::any_io_executor executor_;
   Settings settings_;
   std::shared_ptr<Transport> single_use_;

@@ -94,10 +94,15 @@ asio::awaitable<std::expected<void, HelixError>> HelixClient::press(model::Devic
 
 asio::awaitable<std::expected<std::string, HelixError>> HelixClient::request_b_series(
     model::DeviceAddr addr, std::string command, Retry retry) {
+  co_return co_await b_series_request(std::move(addr), std::move(command), settings_.command_timeout, retry);
+}
+
+asio::awaitable<std::expected<std::string, HelixError>> HelixClient::b_series_request(
+    model::DeviceAddr addr, std::string command, Duration timeout, Retry retry) {
   auto cgi = b_series_only(addr);
   if (!cgi) co_return std::unexpected(std::move(cgi.error()));
   const std::string path = b_series_path(*cgi, command);
-  co_return co_await request(addr, path, std::nullopt, settings_.command_timeout, REPLY_CAP, retry);
+  co_return co_await request(addr, path, std::nullopt, timeout, REPLY_CAP, retry);
 }
 
 asio::awaitable<std::expected<void, HelixError>> HelixClient::play_id(model::DeviceAddr addr,
