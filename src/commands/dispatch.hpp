@@ -2,6 +2,7 @@
 // The one entry point from the page into the core: matches a command name,
 // takes the shared state and arguments it declares, runs it where it belongs
 // (on the caller's thread or as a task of its own) and sends exactly one reply.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class Session;
 namespace history {
 class History;
 }
+namespace app {
+class Services;
+}
 
 namespace commands {
 
@@ -28,6 +32,10 @@ struct Context {
   boost::asio::any_io_executor executor;
   std::shared_ptr<helix::session::Session> session;
   std::shared_ptr<history::History> history;
+  // The desktop's services for the application commands.
+  std::shared_ptr<app::Services> app = nullptr;
+  // Keep the program in the tray when its window closes (set at start).
+  std::shared_ptr<std::atomic<bool>> close = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

@@ -8,6 +8,8 @@
 #include "helix/discovery/plan.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
+#include "shell/press.hpp"
+#include "shell/window_rules.hpp"
 #include "store/file_store.hpp"
 
 namespace shell {
@@ -25,17 +27,22 @@ std::optional<helix::model::DeviceAddr> configured_address(const char* value) {
 }
 
 Core::Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
-           std::shared_ptr<listener::Tray> tray, listener::Emit emit)
+           const Desktop& desktop, listener::Emit emit)
     : pool_(std::max(2u, std::thread::hardware_concurrency())) {
   auto history = std::make_shared<history::History>(data);
   auto started = helix::session::Session::create(
       pool_.get_executor(), helix::session::Timing::defaults(), std::move(configured),
       [] { return helix::discovery::Plan::for_local_networks(UNIT_PORT); },
       std::make_unique<store::FileStore>(data),
-      listener::state_listener(history, std::move(tray), std::move(emit)));
-  context_ = commands::Context{pool_.get_executor(), started.session, history};
+      listener::state_listener(history, desktop.tray, std::move(emit)));
+  context_ = commands::Context{pool_.get_executor(), started.session, history, desktop.services,
+                               desktop.keep_in_tray};
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
+
+void Core::press(helix::client::Key key) const { shell::press(context_.executor, context_.session, key); }
+
+void Core::focus_changed(bool gained) const { shell::focus_changed(context_.session.get(), gained); }
 
 Core::~Core() {
   pool_.stop();

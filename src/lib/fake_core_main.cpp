@@ -50,5 +50,7 @@ commands::Dispatch fake_dispatch() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return shell::run(argc, argv, [](const shell::AppDirs&) { return fake_dispatch(); });
+  return shell::run(argc, argv, [](const shell::AppDirs&, const shell::Desktop&) {
+    return shell::CoreHandle{fake_dispatch(), {}, {}};
+  });
 }

@@ -86,6 +86,7 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
   if (!config.title_hidden) gtk_header_bar_set_title(GTK_HEADER_BAR(bar), std::string(config.title).c_str());
   gtk_window_set_titlebar(window_, bar);
+  bar_ = GTK_HEADER_BAR(bar);
   GdkPixbuf* icon = window_icon();
   gtk_window_set_icon(window_, icon);
   gtk_window_set_default_icon(icon);

@@ -25,6 +25,8 @@ class Tray {
   virtual ~Tray() = default;
   virtual void set_now_text(const std::string& text) = 0;
   virtual void set_tooltip(const std::string& text) = 0;
+  // The desktop's media controls follow the unit too.
+  virtual void now_playing(const helix::session::Snapshot&) {}
 };
 
 // Sends an event to every page; fails with the reason.

@@ -115,10 +115,11 @@ std::expected<void, std::string> add_routes(FakeUnit& unit, const json::Value& r
   return {};
 }
 
-std::string log_line(const Request& request) {
+std::string log_line(const Request& request, std::int64_t at_ms) {
   json::Value headers = json::Value::array();
   for (const auto& [name, value] : request.headers) headers.push_back(json::Value::array({name, value}));
   json::Value line = json::Value::object();
+  line["at"] = at_ms;
   line["method"] = request.method;
   line["target"] = request.target;
   line["headers"] = std::move(headers);

@@ -1,6 +1,7 @@
 #pragma once
 // The files of the standalone fake unit: the routes it is given and the log
 // it writes, so the whole program can be driven against it.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -27,9 +28,10 @@ std::expected<json::Value, std::string> read_json_file(const std::filesystem::pa
 std::expected<void, std::string> add_routes(FakeUnit& unit, const json::Value& routes,
                                             const std::filesystem::path& base);
 
-// One request as a line of the log: {"method", "target", "headers" (a list of
-// [name, value] pairs in the order sent), "body"}. A body that is not UTF-8
-// shows U+FFFD in place of its invalid bytes.
-std::string log_line(const Request& request);
+// One request as a line of the log: {"at" (`at_ms`, when it was answered),
+// "method", "target", "headers" (a list of [name, value] pairs in the order
+// sent), "body"}. A body that is not UTF-8 shows U+FFFD in place of its
+// invalid bytes.
+std::string log_line(const Request& request, std::int64_t at_ms);
 
 }  // namespace kit

@@ -3,9 +3,11 @@
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
-// --routes adds the routes of a JSON file (see kit/fake_unit_files.hpp);
-// --log appends one JSON line per request received (method, target, headers,
-// body), written out at once.
+// --routes adds the routes of a JSON file (see kit/fake_unit_files.hpp).
+// --log appends one JSON line per request as it is answered (its wall-clock
+// time in milliseconds, method, target, headers and body), written out at
+// once; targets without a route then answer "OK" rather than 404.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +107,14 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (log.is_open())
-      unit.on_request([&log](const kit::Request& request) { log << kit::log_line(request) << std::endl; });
+    if (log.is_open()) {
+      unit.on_request([&log](const kit::Request& request) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        log << kit::log_line(request, ms.count()) << std::endl;
+      });
+      unit.fallback([](const kit::Request&) { return kit::Reply::text("OK"); });
+    }
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
       if (auto again = read_status()) unit.set_status(*again);

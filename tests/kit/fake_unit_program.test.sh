@@ -2,7 +2,8 @@
 # ctest-label: settings
 # The standalone fake unit with a routes file and a request log, on loopback:
 # the routes answer what the file says, byte for byte, the generic settings
-# keep what was posted, and the log holds one line per request as it came.
+# keep what was posted, other targets answer "OK", and the log holds one line
+# per request as it came, with its time.
 # Usage: bash tests/kit/fake_unit_program.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -36,6 +37,7 @@ start_unit() {
   done
 }
 
+started=$(date +%s%3N)
 start_unit --routes "$scratch/routes.json" --log "$scratch/requests.jsonl"
 address=$(sed -n 's/^listening on //p' "$scratch/unit.out")
 [ -n "$address" ] || fail "the fake unit did not start: $(cat "$scratch/unit.err")"
@@ -50,7 +52,7 @@ grep -q '^Content-Type: image/png' "$scratch/got.head" || fail "the picture's ty
 [ "$(grep -c '^X-Twice: ' "$scratch/got.head")" = 2 ] || fail "a repeated header"
 [ "$(get -o /dev/null -w '%{http_code}' "http://$address/teapot")" = 418 ] || fail "a status of the file"
 [ "$(get "http://$address/teapot")" = "short and stout" ] || fail "a text body"
-[ "$(get -o /dev/null -w '%{http_code}' "http://$address/nowhere")" = 404 ] || fail "an unknown target"
+[ "$(get "http://$address/nowhere")" = OK ] || fail "an unknown target"
 [ "$(get "http://$address/getStatus" | head -c 11)" = '{"version":' ] || fail "the built-in status"
 
 # The settings keep the unit's order and take what is posted.
@@ -71,7 +73,15 @@ cat >"$scratch/expected.jsonl" <<LOG
 {"method":"POST","target":"/setGenericSettings","headers":[$host,["Content-Type","text/plain;charset=UTF-8"],["Content-Length","41"]],"body":"{\"b\":{\"value\":4,\"max\":5},\"a\":{\"value\":2}}"}
 {"method":"GET","target":"/getGenericSettings","headers":[$host],"body":""}
 LOG
-diff "$scratch/expected.jsonl" "$scratch/requests.jsonl" || fail "the request log"
+sed 's/^{"at":[0-9]*,/{/' "$scratch/requests.jsonl" >"$scratch/untimed.jsonl"
+diff "$scratch/expected.jsonl" "$scratch/untimed.jsonl" || fail "the request log"
+ended=$(date +%s%3N)
+previous=$started
+for at in $(sed -n 's/^{"at":\([0-9]*\),.*/\1/p' "$scratch/requests.jsonl"); do
+  [ "$at" -ge "$previous" ] && [ "$at" -le "$ended" ] || fail "a request's time $at is not in order"
+  previous=$at
+done
+[ "$(grep -c '^{"at":' "$scratch/requests.jsonl")" = 9 ] || fail "a line without its time"
 
 kill "$unit_pid"; wait "$unit_pid" 2>/dev/null || true; unit_pid=
 

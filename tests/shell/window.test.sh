@@ -285,14 +285,20 @@ pids+=($first)
 for _ in $(seq 300); do [ -n "$(visible)" ] && break; sleep 0.2; done
 window=$(visible)
 [ "$(echo "$window" | wc -w)" -eq 1 ] || fail "expected one visible Dorvane window, got '$window'"
-xdotool windowunmap "$window"
-for _ in $(seq 200); do [ -z "$(visible)" ] && break; sleep 0.1; done
-[ -z "$(visible)" ] || fail "the window did not hide"
-timeout 60 "$build/dorvane" >"$scratch/second.log" 2>&1 || fail "the second launch exited with $?"
-for _ in $(seq 200); do [ -n "$(visible)" ] && break; sleep 0.1; done
-[ "$(visible)" = "$window" ] || fail "the second launch did not show the first window (visible: '$(visible)')"
-kill -0 "$first" || fail "the first instance ended"
-echo "ok   a second launch exits 0 and shows the first window"
+# With or without arguments: a later launch's arguments mean nothing to the
+# running program.
+for args in "" "anything" "--an-option file.txt"; do
+  xdotool windowunmap "$window"
+  for _ in $(seq 200); do [ -z "$(visible)" ] && break; sleep 0.1; done
+  [ -z "$(visible)" ] || fail "the window did not hide"
+  # shellcheck disable=SC2086
+  timeout 60 "$build/dorvane" $args >"$scratch/second.log" 2>&1 \
+    || fail "the second launch '$args' exited with $?: $(cat "$scratch/second.log")"
+  for _ in $(seq 200); do [ -n "$(visible)" ] && break; sleep 0.1; done
+  [ "$(visible)" = "$window" ] || fail "the second launch '$args' did not show the first window (visible: '$(visible)')"
+  kill -0 "$first" || fail "the first instance ended"
+  echo "ok   a second launch '$args' exits 0 and shows the first window"
+done
 
 # Closing the window the way a desktop's close button does ends the program
 # cleanly: its core stops while everything it uses is still there.
