@@ -7,6 +7,7 @@
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
 #include "commands/helix_playback.hpp"
+#include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
 #include "commands/radio.hpp"
@@ -77,6 +78,13 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_set_volume", helix_set_volume),
     waking_task("helix_set_snippet", helix_set_snippet),
     waking_task("helix_pick_zone", helix_pick_zone),
+    task_command("helix_settings", helix_settings),
+    task_command("helix_set_setting", helix_set_setting),
+    task_command("helix_tracks", helix_tracks),
+    waking_task("helix_play_track", helix_play_track),
+    task_command("helix_files", helix_files),
+    waking_task("helix_play_file", helix_play_file),
+    task_command("helix_art", helix_art),
     waking_task("viroziv_rip", viroziv_rip),
     task_command("viroziv_cd_matches", viroziv_cd_matches),
     task_command("viroziv_unit_info", viroziv_unit_info),

@@ -346,17 +346,25 @@ void FakeUnit::drop_idle_connections() {
   dropped.get_future().wait();
 }
 
+void FakeUnit::on_request(std::function<void(const Request&)> watcher) {
+  std::lock_guard lock(mutex_);
+  watcher_ = std::move(watcher);
+}
+
 Reply FakeUnit::answer(const Request& request) {
   Handler handler;
+  std::function<void(const Request&)> watcher;
   {
     std::lock_guard lock(mutex_);
     if (options_.keep_log) log_.push_back(request);
+    watcher = watcher_;
     const std::string key = key_ ? key_(request.target) : request.target;
     if (auto it = routes_.find(key); it != routes_.end())
       handler = it->second;
     else
       handler = fallback_;
   }
+  if (watcher) watcher(request);
   if (!handler) return Reply::status_only(404);
   try {
     return handler(request);

@@ -143,6 +143,9 @@ class FakeUnit {
   std::vector<std::string> targets() const;
   std::size_t request_count() const;
   void clear_log();
+  // Sees each request as it arrives, on the server's thread, before it is
+  // answered.
+  void on_request(std::function<void(const Request&)> watcher);
 
   std::size_t connections_opened() const { return opened_.load(); }
   std::size_t connections_open() const { return open_.load(); }
@@ -167,6 +170,7 @@ class FakeUnit {
   Handler fallback_;
   std::function<std::string(std::string_view)> key_;
   std::vector<Request> log_;
+  std::function<void(const Request&)> watcher_;
 
   std::string cgi_;  // set once, before requests arrive
   mutable std::mutex b_series_mutex_;

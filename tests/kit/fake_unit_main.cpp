@@ -1,10 +1,12 @@
 // The fake unit as a program of its own, for end-to-end tests:
-//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]
+//   fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
-// every other request with "OK". With --log, each request is noted there as
-// "MILLISECONDS METHOD TARGET" (wall clock, when it was answered).
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+// --routes adds the routes of a JSON file (see kit/fake_unit_files.hpp).
+// --log appends one JSON line per request as it is answered (its wall-clock
+// time in milliseconds, method, target, headers and body), written out at
+// once; targets without a route then answer "OK" rather than 404 (on a Helix).
 //   --b-series CGI   answer as a B-series unit under CGI; the status file then
 //                    holds the B-series status
 //   --library FILE   a scripted library (kit::FakeLibrary::load) on the
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -22,10 +25,12 @@
 #include "files/read.hpp"
 #include "kit/fake_library.hpp"
 #include "kit/fake_unit.hpp"
+#include "kit/fake_unit_files.hpp"
 
 int main(int argc, char** argv) {
   kit::FakeUnit::Options options;
   std::string status_file;
+  std::string routes_file;
   std::string log_file;
   bool have_port = false;
   std::string b_series_cgi;
@@ -38,6 +43,8 @@ int main(int argc, char** argv) {
       library_file = argv[++i];
     } else if (arg == "--host" && i + 1 < argc) {
       options.host = argv[++i];
+    } else if (arg == "--routes" && i + 1 < argc) {
+      routes_file = argv[++i];
     } else if (arg == "--log" && i + 1 < argc) {
       log_file = argv[++i];
     } else if (!have_port) {
@@ -52,12 +59,12 @@ int main(int argc, char** argv) {
     } else if (status_file.empty()) {
       status_file = arg;
     } else {
-      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]\n";
+      std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]\n";
       return 2;
     }
   }
   if (!have_port) {
-    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--log FILE]\n";
+    std::cerr << "usage: fake_unit PORT [STATUS_JSON_FILE] [--host ADDRESS] [--routes FILE] [--log FILE]\n";
     return 2;
   }
 
@@ -95,6 +102,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::optional<json::Value> routes;
+  if (!routes_file.empty()) {
+    auto read = kit::read_json_file(routes_file);
+    if (!read) {
+      std::cerr << "fake_unit: " << read.error() << "\n";
+      return 2;
+    }
+    routes = std::move(*read);
+  }
+  std::ofstream log;
+  if (!log_file.empty()) {
+    log.open(log_file, std::ios::binary | std::ios::app);
+    if (!log) {
+      std::cerr << "fake_unit: cannot write " << log_file << "\n";
+      return 2;
+    }
+  }
+
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
@@ -105,30 +130,32 @@ int main(int argc, char** argv) {
 
   try {
     kit::FakeUnit unit(options);
-    const auto note = [log_file](const kit::Request& request) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-      std::ofstream(log_file, std::ios::app) << ms << ' ' << request.method << ' ' << request.target << std::endl;
-    };
     const auto set = [&](const json::Value& value) {
-      if (!b_series_cgi.empty()) return unit.set_b_series_status(value);
-      if (log_file.empty()) return unit.set_status(value);
-      unit.route("/getStatus", [note, reply = kit::Reply::json(value)](const kit::Request& request) {
-        note(request);
-        return reply;
-      });
+      if (b_series_cgi.empty())
+        unit.set_status(value);
+      else
+        unit.set_b_series_status(value);
     };
     if (!b_series_cgi.empty()) {
       unit.be_b_series(b_series_cgi);
       library.install(unit);
     }
     set(*status);
-    if (!log_file.empty() && b_series_cgi.empty()) {
-      unit.fallback([note](const kit::Request& request) {
-        note(request);
-        return kit::Reply::text("OK");
+    if (routes) {
+      const auto base = std::filesystem::path(routes_file).parent_path();
+      if (auto added = kit::add_routes(unit, *routes, base); !added) {
+        std::cerr << "fake_unit: " << routes_file << ": " << added.error() << "\n";
+        return 2;
+      }
+    }
+    if (log.is_open()) {
+      unit.on_request([&log](const kit::Request& request) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        log << kit::log_line(request, ms.count()) << std::endl;
       });
+      // A B-series unit keeps its own answers for commands without a route.
+      if (b_series_cgi.empty()) unit.fallback([](const kit::Request&) { return kit::Reply::text("OK"); });
     }
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
     for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)

@@ -85,7 +85,8 @@ printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.deskt
 openbox >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
 
-# A fake unit on loopback that notes every request with its time.
+# A fake unit on loopback that notes every request with its time, one JSON
+# line each.
 unit_log=$scratch/unit-requests.log
 : >"$unit_log"
 "$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
@@ -105,11 +106,13 @@ unit_plays() {
   node -e "const s = JSON.parse(process.argv[1]); Object.assign(s, { Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis', Album: 'Kind of Blue' }); process.stdout.write(JSON.stringify(s))" "$paused" >"$unit_status"
   kill -HUP "$UNIT_PID"
 }
-requests() { grep -c " GET $1\$" "$unit_log" || true; }
+requests() { grep -cF "\"method\":\"GET\",\"target\":\"$1\"," "$unit_log" || true; }
 # For `within`, which runs its command again each time.
 requests_are() { [ "$(requests "$1")" -eq "$2" ]; }
 requests_over() { [ "$(requests "$1")" -gt "$2" ]; }
-polls_after() { [ "$(awk -v t="$1" '$1 > t && $3 == "/getStatus"' "$unit_log" | wc -l)" -gt 0 ]; }
+# The times (wall-clock milliseconds) of the unit's status requests.
+poll_times() { sed -n 's/^{"at":\([0-9]*\),"method":"GET","target":"\/getStatus",.*/\1/p' "$unit_log"; }
+polls_after() { [ "$(poll_times | awk -v t="$1" '$1 > t' | wc -l)" -gt 0 ]; }
 
 host=/usr/bin/python3
 tray_items=$scratch/tray-items
@@ -258,7 +261,7 @@ sleep 1
 focused=$(now_ms)
 xdotool windowactivate --sync "$WINDOW"
 within 20 polls_after "$focused" || fail "no poll within 2 s of the focus"
-first=$(awk -v t="$focused" '$1 > t && $3 == "/getStatus" {print $1; exit}' "$unit_log")
+first=$(poll_times | awk -v t="$focused" '$1 > t {print $1; exit}')
 [ "$((first - focused))" -le 600 ] || fail "the first poll came $((first - focused)) ms after the focus"
 ok "a gain of focus brings a poll within about 0.5 s ($((first - focused)) ms)"
 tray_click Quit
@@ -291,7 +294,7 @@ const page = (body) => call('POST', `/session/${id}/execute/async`, {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const gdbus = (...args) => execFileSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8' }).trim()
 const player = ['--dest', 'org.mpris.MediaPlayer2.dorvane', '--object-path', '/org/mpris/MediaPlayer2']
-const count = (target) => readFileSync(process.env.UNIT_LOG, 'utf8').split('\n').filter((l) => l.endsWith(` GET ${target}`)).length
+const count = (target) => readFileSync(process.env.UNIT_LOG, 'utf8').split('\n').filter((l) => l.includes(`"method":"GET","target":${JSON.stringify(target)},`)).length
 const until = async (f) => { for (let i = 0; i < 50 && !f(); i++) await sleep(100); return f() }
 let failures = 0
 const expect = (what, ok, detail) => { if (ok) console.log(`ok   ${what}`); else { failures++; console.log(`FAIL ${what}: ${detail}`) } }

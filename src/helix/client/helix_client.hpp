@@ -81,6 +81,10 @@ class HelixClient {
   Gate& request_gate() { return request_gate_; }
   // One file transfer at a time, beside the ordinary requests.
   Gate& transfer_gate() { return transfer_gate_; }
+  // Held from the read to the write of a settings change, so two changes
+  // never write back each other's old values. The request gate is still let
+  // go between the two requests.
+  Gate& settings_gate() { return settings_gate_; }
 
   const Settings& settings() const { return settings_; }
 
@@ -186,6 +190,11 @@ class HelixClient {
                                           std::string_view text, std::uint32_t offset,
                                           std::uint32_t count, std::uint64_t ms);
 
+  // The unit's generic-settings object, members in the unit's order; a reply
+  // that is no JSON object is BadReply.
+  boost::asio::awaitable<std::expected<json::Value, HelixError>> generic_settings(
+      model::DeviceAddr addr);
+
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
   // The unit's CGI name; refuses a Helix and a unit not yet identified.
@@ -208,6 +217,7 @@ class HelixClient {
   std::shared_ptr<Transport> pooled_;
   Gate request_gate_;
   Gate transfer_gate_;
+  Gate settings_gate_;
   // The per-unit tables. Each lock is held for one lookup or write, never
   // across a wait; entries are never removed.
   mutable std::mutex protocols_mutex_;
