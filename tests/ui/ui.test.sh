@@ -5,7 +5,12 @@
 # Usage: bash tests/ui/ui.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
+build_dir="${1:?usage: ui.test.sh BUILD_DIR SOURCE_DIR}"
 source_dir="${2:?usage: ui.test.sh BUILD_DIR SOURCE_DIR}"
+# The browser tests leave their screenshots beside the build.
+mkdir -p "$build_dir/ui-shots"
+export UI_SHOTS
+UI_SHOTS=$(cd "$build_dir/ui-shots" && pwd)
 cd "$source_dir/ui"
 
 for tool in node npm; do
