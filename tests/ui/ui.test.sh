@@ -29,5 +29,6 @@ fi
 
 npm run typecheck </dev/null
 npm run build </dev/null
+npm run build:kit </dev/null
 npm test </dev/null
 npm run test:browser </dev/null

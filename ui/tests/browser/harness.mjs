@@ -38,6 +38,8 @@ export { CSP }
 
 export const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
 export const dist = join(ui, 'dist')
+// The component page (vite.kit.config.ts): shared components in scenes of their own.
+export const distKit = join(ui, 'dist-kit')
 // Screenshots: UI_SHOTS (the ctest run sets BUILD_DIR/ui-shots), else ui/test-results/ui-shots.
 export const shotsDir = process.env.UI_SHOTS ?? join(ui, 'test-results', 'ui-shots')
 
@@ -179,14 +181,16 @@ function installFakeShell(config, makeReplies) {
 export const THEMES = ['dark', 'light']
 export const WIDTHS = [980, 600]
 
-export function useHarness() {
+// useHarness({ kit: true }) serves the component page in place of the built page.
+export function useHarness({ kit = false } = {}) {
+  const root = kit ? distKit : dist
   let server
   let browser
   const open = new Set()
 
   before(async () => {
-    assert.ok(existsSync(join(dist, 'index.html')), 'build the page first (npm run build)')
-    server = await serve(dist)
+    assert.ok(existsSync(join(root, 'index.html')), kit ? 'build the component page first (npm run build:kit)' : 'build the page first (npm run build)')
+    server = await serve(root)
     browser = await chromium.launch({
       executablePath: findChromium(),
       headless: true,

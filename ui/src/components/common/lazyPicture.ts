@@ -19,7 +19,7 @@ function scroller(el: HTMLElement): HTMLElement | null {
 export function useLazyPicture(
   el: Ref<HTMLElement | null>,
   input: () => unknown,
-  fetch: () => Promise<string | null>,
+  ask: () => Promise<string | null>,
   settled: (url: string | null) => void = () => {},
 ) {
   const url = ref<string | null>(null)
@@ -30,7 +30,7 @@ export function useLazyPicture(
   async function load() {
     const load = ++loads
     url.value = null
-    const got = await fetch()
+    const got = await ask()
     if (load !== loads) return
     url.value = got
     settled(got)
