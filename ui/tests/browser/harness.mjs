@@ -216,7 +216,7 @@ export function useHarness({ kit = false } = {}) {
   // Opens the page. Options: snapshot (helix_snapshot's reply), replies, prefs (an object, raw text, or
   // undefined for none stored), shell (false: no window.__dorvane), viewport, colorScheme ('dark'),
   // reducedMotion ('reduce': the opening and other motion stay short), locale ('en-GB'), timezoneId
-  // ('Europe/London'), clock (true or {time}: page.clock installed before the page loads), wait (false:
+  // ('Europe/London'), clock (true or {time}: page.clock installed, paused, before the page loads), wait (false:
   // return right after navigation instead of once the store has asked for the snapshot), path ('/'),
   // beforeLoad (async (page) => {}: routes and the like, set up before the page loads).
   async function openPage(opts = {}) {
@@ -263,7 +263,12 @@ export function useHarness({ kit = false } = {}) {
     const stored = prefs === undefined ? null : typeof prefs === 'string' ? prefs : JSON.stringify(prefs)
     const config = JSON.stringify({ snapshot: first ?? initialSnapshot(), prefs: stored, shell })
     await page.addInitScript({ content: `(${installFakeShell.toString()})(${config}, (kit) => (${encodeAll(replies)}))` })
-    if (clock) await page.clock.install(clock === true ? {} : clock)
+    if (clock) {
+      // Paused: page time moves only with page.clock.runFor / fastForward.
+      const time = (clock === true ? undefined : clock.time) ?? Date.now()
+      await page.clock.install({ time })
+      await page.clock.pauseAt(new Date(time).getTime() + 1000)
+    }
 
     const handle = {
       page,
@@ -310,6 +315,7 @@ export function useHarness({ kit = false } = {}) {
         return page.evaluate(() => localStorage.getItem('helix-prefs'))
       },
       // Saves NAME-STATE-{dark,light}-{980,600}.png; the theme is forced for the shot and put back after.
+      // With a clock, each width moves page time on by 34 ms.
       async shots(name, state = 'default') {
         const size = page.viewportSize()
         const theme = await page.evaluate(() => document.documentElement.getAttribute('data-theme'))
@@ -318,7 +324,9 @@ export function useHarness({ kit = false } = {}) {
           await page.evaluate((word) => document.documentElement.setAttribute('data-theme', word), t)
           for (const width of WIDTHS) {
             await page.setViewportSize({ width, height: size.height })
-            await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))))
+            // Two frames, so the new width is laid out and painted; a paused clock holds frames too.
+            if (clock) await page.clock.runFor(34)
+            else await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))))
             const file = join(shotsDir, `${name}-${state}-${t}-${width}.png`)
             await page.screenshot({ path: file })
             files.push(file)
