@@ -171,6 +171,21 @@ describe('page in the browser', () => {
     await ui.close()
   })
 
+  it('stops and reports a request that would leave the page', async () => {
+    const ui = await openPage()
+    await ui.page.evaluate(() => {
+      const link = document.createElement('a')
+      link.href = 'https://example.com/away'
+      document.body.append(link)
+      link.click()
+    })
+    await ui.page.waitForTimeout(300)
+    assert.deepEqual(ui.outside, ['https://example.com/away'])
+    ui.outside.length = 0
+    ui.problems.length = 0
+    await ui.close()
+  })
+
   describe('appearance on the first frame', () => {
     const cases = [
       ['a light choice on a dark system', { appearance: 'light' }, 'dark', 'light', LIGHT_BG, 'light'],
