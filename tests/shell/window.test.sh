@@ -2,9 +2,10 @@
 # ctest-label: shell
 # Drives the real window through WebKitWebDriver: the embedded page loads
 # under its security policy, window.__dorvane carries every reply kind and
-# events in order, the page is kept to its permissions, and a second launch
-# shows the first window instead of opening another. Leaves a screenshot in
-# BUILD_DIR/shell-window.png.
+# events in order, the page is kept to its permissions, play and volume from
+# the page reach the unit, and a second launch shows the first window instead
+# of opening another. Leaves a screenshot in BUILD_DIR/shell-window.png. The
+# WebDriver client is tests/shell/drive.mjs; each page smoke is a script beside it.
 #
 # The program only ever runs inside a fresh network namespace with nothing
 # but loopback (../shared/tools/isolated), with its own X server and session
@@ -93,23 +94,12 @@ port=4444
 WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
 pids+=($!)
 
-
 echo "# the real program, driven, against a fake unit on loopback"
 node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
 [ -s "$build/shell-window.png" ] || fail "no screenshot"
 lines=$(wc -l <"$XDG_DATA_HOME/app.dorvane.Dorvane/listening-log.jsonl")
 [ "$lines" -eq 1 ] || fail "expected one line in the history file, found $lines"
 echo "ok   the history file holds one line"
-unset HELIX_ADDRESS
-echo "# the shell with a scripted core"
-node "$source/tests/shell/window.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"
-grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed link did not reach the desktop's handler"
-[ "$(wc -l <"$OPENED")" -eq 1 ] || fail "the handler was asked to open more than the one listed link"
-log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
-grep -q '\[dorvane_lib\] \[warning\] The window does not show https://example.com/\.' "$log" \
-  || fail "the refused navigation is not in $log"
-echo "ok   the log file holds the shell's lines"
-
 echo "# the page's store: play and volume reach the unit"
 node "$source/tests/shell/unit_recorder.mjs" "$UNIT_PORT" "$scratch/asked.log" >"$scratch/recorder.log" 2>&1 &
 pids+=($!)
@@ -120,6 +110,15 @@ HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/recorder.log") \
   WebKitWebDriver --port=$((port + 1)) >"$scratch/driver2.log" 2>&1 &
 pids+=($!)
 node "$source/tests/shell/ui_store.mjs" $((port + 1)) "$build/dorvane" "$scratch/asked.log" || fail "play and volume from the page"
+unset HELIX_ADDRESS
+echo "# the shell with a scripted core"
+node "$source/tests/shell/window.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"
+grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed link did not reach the desktop's handler"
+[ "$(wc -l <"$OPENED")" -eq 1 ] || fail "the handler was asked to open more than the one listed link"
+log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
+grep -q '\[dorvane_lib\] \[warning\] The window does not show https://example.com/\.' "$log" \
+  || fail "the refused navigation is not in $log"
+echo "ok   the log file holds the shell's lines"
 
 echo "# single instance"
 visible() { xdotool search --onlyvisible --name '^Dorvane$' 2>/dev/null || true; }
