@@ -20,7 +20,8 @@
 //   a function (args, kit)   runs in the page (no closure over test variables); it may return any of the
 //                            above or a promise; kit = {n (1-based call count), delay, reject, bytes, never}
 // A command with no reply rejects with "Command {name} not found", as the shell does for one the core
-// lacks; the window operations (set_theme, is_fullscreen, start_dragging, open_url) answer null/false.
+// lacks; helix_history answers [] and the window operations (set_theme, is_fullscreen, start_dragging,
+// open_url) answer null/false unless a test gives replies of its own.
 //
 // Every call is kept with its page time: ui.calls(name?) gives {name, args, at, end, outcome} records
 // (end and outcome stay null while it runs), ui.args(name) the arguments alone, ui.maxInFlight(name)
@@ -142,7 +143,8 @@ function installFakeShell(config, makeReplies) {
   }
 
   const windowOps = { set_theme: null, is_fullscreen: false, start_dragging: null, open_url: null }
-  const replies = { helix_snapshot: kit.value(config.snapshot), ...makeReplies(kit) }
+  // The history answers without a unit in the core too; the page asks for it at start.
+  const replies = { helix_snapshot: kit.value(config.snapshot), helix_history: kit.value([]), ...makeReplies(kit) }
   const listeners = {}
   const counts = {}
   window.__fake = {

@@ -179,11 +179,10 @@ describe('page in the browser', () => {
       document.body.append(link)
       link.click()
     })
-    await ui.page.waitForTimeout(300)
+    for (let i = 0; i < 100 && ui.outside.length === 0; i++) await new Promise((r) => setTimeout(r, 20))
     assert.deepEqual(ui.outside, ['https://example.com/away'])
-    ui.outside.length = 0
-    ui.problems.length = 0
-    await ui.close()
+    // The page itself is gone to the browser's error page; only the context is left to close.
+    await ui.context.close()
   })
 
   describe('appearance on the first frame', () => {
