@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     core = std::make_unique<shell::Core>(
         dirs.data, shell::configured_address(std::getenv("HELIX_ADDRESS")),
         std::make_shared<shell::KeptTray>(),
-        [](std::string_view event, const json::Value& payload) -> std::expected<void, std::string> {
+        [](std::string_view event, const std::string& payload) -> std::expected<void, std::string> {
           shell::emit_event(event, payload);
           return {};
         });

@@ -1,5 +1,7 @@
 #include "shell/bridge_protocol.hpp"
 
+#include "helix/model/record.hpp"
+
 namespace shell {
 
 std::string_view bridge_script() {
@@ -25,7 +27,13 @@ std::string_view bridge_script() {
       // Arguments that JSON cannot carry (cycles, BigInt) fail here.
       return Promise.reject(String(error));
     }
-    return post(message).then((envelope) => {
+    // The envelope comes as JSON text and is parsed here: objects that cross
+    // from the shell as values lose the order of their keys.
+    return post(message).then((text) => {
+      let envelope = null;
+      try {
+        if (typeof text === 'string') envelope = JSON.parse(text);
+      } catch {}
       if (envelope === null || typeof envelope !== 'object') throw `Command ${command} ended without a reply`;
       if (envelope.ok) return 'bytes' in envelope ? buffer(envelope.bytes) : envelope.value;
       throw envelope.error;
@@ -80,26 +88,31 @@ std::expected<PageMessage, std::string> read_message(std::string_view text) {
 
 std::string reply_envelope(const commands::Reply& reply) {
   using Kind = commands::Reply::Kind;
-  json::Value envelope = json::Value::object();
+  // Written as text around the value's own text, so a reply that came as
+  // JSON text is never read back into a value.
+  std::string out;
   switch (reply.kind) {
     case Kind::Json:
-      envelope["ok"] = true;
-      envelope["value"] = reply.value;
+      out = R"({"ok":true,"value":)" + json::dump(reply.value);
+      break;
+    case Kind::JsonText:
+      out.reserve(reply.text.size() + 21);
+      out += R"({"ok":true,"value":)";
+      out += reply.text;
       break;
     case Kind::Bytes:
-      envelope["ok"] = true;
-      envelope["bytes"] = base64(reply.bytes);
+      out = R"({"ok":true,"bytes":")" + base64(reply.bytes) + '"';
       break;
     case Kind::Rejection:
-      envelope["ok"] = false;
-      envelope["error"] = reply.value;
+      out = R"({"ok":false,"error":)" + json::dump(reply.value);
       break;
     case Kind::TextRejection:
-      envelope["ok"] = false;
-      envelope["error"] = reply.text;
+      out = R"({"ok":false,"error":)";
+      helix::model::record::write_string(out, reply.text);
       break;
   }
-  return json::dump(envelope);
+  out += '}';
+  return out;
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
@@ -122,9 +135,17 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string event_script(std::string_view name, const json::Value& payload) {
-  return "window.__dorvaneEmit && window.__dorvaneEmit(" + json::dump(json::Value(std::string(name))) + ", " +
-         json::dump(json::Value(json::dump(payload))) + ");";
+std::string event_script(std::string_view name, std::string_view payload) {
+  static constexpr std::string_view head = "window.__dorvaneEmit && window.__dorvaneEmit(";
+  std::string out;
+  // Escaping adds little to a snapshot's text; reserve for that.
+  out.reserve(head.size() + name.size() + payload.size() + payload.size() / 8 + 16);
+  out += head;
+  helix::model::record::write_string(out, name);
+  out += ", ";
+  helix::model::record::write_string(out, payload);
+  out += ");";
+  return out;
 }
 
 }  // namespace shell

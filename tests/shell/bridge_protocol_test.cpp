@@ -41,6 +41,24 @@ TEST(ShellBridgeProtocol, EveryReplyKindHasItsEnvelope) {
             R"({"ok":false,"error":{"code":"notConnected","message":"Not connected to a Viroziv."}})");
   EXPECT_EQ(shell::reply_envelope(Reply::reject_text("Command x not found")),
             R"({"ok":false,"error":"Command x not found"})");
+  EXPECT_EQ(shell::reply_envelope(Reply::reject_text("say \"hi\"\n")), R"({"ok":false,"error":"say \"hi\"\n"})");
+  // A reply written as text goes in as it is, never read back.
+  EXPECT_EQ(shell::reply_envelope(Reply::json_text(R"({"zeta":1,"alpha":{"b":[],"a":null}})")),
+            R"({"ok":true,"value":{"zeta":1,"alpha":{"b":[],"a":null}}})");
+  EXPECT_EQ(shell::reply_envelope(Reply::json(json::Value{{"zeta", 1}, {"alpha", 2}})),
+            R"({"ok":true,"value":{"zeta":1,"alpha":2}})");
+}
+
+TEST(ShellBridgeProtocol, EventScriptsCarryThePayloadTextAsAString) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"phase":"searching"})",
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", "{\"phase\":\"searching\"}");)js"},
+      // Escapes of the payload are escaped once more; a line separator is
+      // plain text in a script's string.
+      {R"({"__proto__":"own","t":"a\"b\\c\n","u":" "})",
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", "{\"__proto__\":\"own\",\"t\":\"a\\\"b\\\\c\\n\",\"u\":\" \"}");)js"},
+  };
+  for (const auto& [payload, script] : cases) EXPECT_EQ(shell::event_script("helix:state", payload), script);
 }
 
 TEST(ShellBridgeProtocol, Base64CoversEveryTailLength) {
