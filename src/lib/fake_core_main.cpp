@@ -33,16 +33,19 @@ commands::Dispatch fake_dispatch() {
       for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
       return reply(Reply::raw(std::move(bytes)));
     }
-    if (name == "helix_radio_top") {
-      // A listing-shaped reply from the file the test names, so the test can
-      // compare what the page got with the very text it came from.
+    if (name == "helix_radio_top" || name == "helix_radio_open") {
+      // A listing-shaped value from the file the test names, so the test can
+      // compare what the page got with the very text it came from: as the
+      // reply, or as an event before a null reply.
       const char* file = std::getenv("FAKE_LISTING");
       std::ifstream in(file ? file : "", std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
       auto listing = json::parse(text.str());
       if (!listing) return reply(Reply::reject_text("FAKE_LISTING names no JSON file"));
-      return reply(Reply::json(std::move(*listing)));
+      if (name == "helix_radio_top") return reply(Reply::json(std::move(*listing)));
+      shell::emit_event("helix:state", json::dump(*listing));
+      return reply(Reply::json(nullptr));
     }
     if (name == "viroziv_seek")
       return reply(Reply::reject(json::Value{{"code", "invalid"}, {"message", "The fraction is out of range."}}));

@@ -135,15 +135,53 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+namespace {
+
+// JSON text as the core writes it is valid UTF-8 and holds no raw control
+// characters. In single quotes it needs only its rare apostrophes and
+// backslashes escaped, not its many double quotes, so for most texts this is
+// one counting pass and a copy; it runs over every published snapshot.
+void append_single_quoted(std::string& out, std::string_view text) {
+  std::size_t specials = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    specials += (c < 0x20) | (c == '\'') | (c == '\\');
+  }
+  // Room for the escapes and for the script's closing bytes, so that they do
+  // not move it all.
+  out.reserve(out.size() + text.size() + 6 * specials + 2 + 8);
+  out += '\'';
+  if (specials == 0) {
+    out += text;
+  } else {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\'' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        // No line break may stand in a script's string.
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+  }
+  out += '\'';
+}
+
+}  // namespace
+
 std::string event_script(std::string_view name, std::string_view payload) {
   static constexpr std::string_view head = "window.__dorvaneEmit && window.__dorvaneEmit(";
   std::string out;
-  // Escaping adds little to a snapshot's text; reserve for that.
-  out.reserve(head.size() + name.size() + payload.size() + payload.size() / 8 + 16);
   out += head;
   helix::model::record::write_string(out, name);
   out += ", ";
-  helix::model::record::write_string(out, payload);
+  append_single_quoted(out, payload);
   out += ");";
   return out;
 }

@@ -37,9 +37,9 @@ std::string reply_envelope(const commands::Reply& reply);
 std::string base64(std::span<const std::uint8_t> bytes);
 
 // The script that hands an event to the page's listeners; `payload` is the
-// event's JSON text. It goes in as a string for JSON.parse: as an object
-// literal, a "__proto__" key would set the prototype instead of making a
-// property.
+// event's JSON text as the core writes it (valid UTF-8). It goes in as a
+// string for JSON.parse: as an object literal, a "__proto__" key would set the
+// prototype instead of making a property.
 std::string event_script(std::string_view name, std::string_view payload);
 
 }  // namespace shell

@@ -52,11 +52,13 @@ TEST(ShellBridgeProtocol, EveryReplyKindHasItsEnvelope) {
 TEST(ShellBridgeProtocol, EventScriptsCarryThePayloadTextAsAString) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"phase":"searching"})",
-       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", "{\"phase\":\"searching\"}");)js"},
-      // Escapes of the payload are escaped once more; a line separator is
-      // plain text in a script's string.
-      {R"({"__proto__":"own","t":"a\"b\\c\n","u":" "})",
-       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", "{\"__proto__\":\"own\",\"t\":\"a\\\"b\\\\c\\n\",\"u\":\" \"}");)js"},
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '{"phase":"searching"}');)js"},
+      // In single quotes only apostrophes, backslashes and control characters
+      // are escaped; a line separator is plain text in a script's string.
+      {R"({"__proto__":"own","t":"a\"b\\c\n it's","u":")" "\xe2\x80\xa8" R"("})",
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '{"__proto__":"own","t":"a\\"b\\\\c\\n it\'s","u":")js" "\xe2\x80\xa8" R"js("}');)js"},
+      {std::string("\x01\n\x1f", 3), R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '\u0001\u000a\u001f');)js"},
+      {"", R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '');)js"},
   };
   for (const auto& [payload, script] : cases) EXPECT_EQ(shell::event_script("helix:state", payload), script);
 }

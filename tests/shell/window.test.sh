@@ -97,7 +97,7 @@ export FAKE_LISTING="$scratch/listing.json"
 node -e '
   const kinds = ["folder", "station", "podcast"]
   const items = Array.from({ length: 40 }, (_, i) => ({
-    name: `Station ${i} & "friends"`, desc: i % 3 ? null : `Genre ${i}`, logo: `https://logos.example/${i}.png`,
+    name: `Station ${i} & "friends" it\x27s \\ \u2028 \u00e9`, desc: i % 3 ? null : `Genre ${i}`, logo: `https://logos.example/${i}.png`,
     kind: kinds[i % 3], zeta: i, alpha: { year: 2000 + i, tags: ["x", { ok: true, by: null }], id: `s${i}` },
   }))
   process.stdout.write(JSON.stringify({ trail: ["Top", "Genres"], items, more: false, count: items.length }))
@@ -313,6 +313,13 @@ try {
                    readFileSync(process.env.FAKE_LISTING).toString())
     await sameText('a {code, message} rejection in the core\'s order', 'viroziv_seek', {},
                    'rejected {"code":"invalid","message":"The fraction is out of range."}')
+    expect('an event keeps the core\'s order and every character', await page(`
+        const texts = []
+        const stop = window.__dorvane.listen('helix:state', (p) => texts.push(JSON.stringify(p)))
+        await window.__dorvane.invoke('helix_radio_open')
+        for (let i = 0; i < 100 && !texts.length; i++) await new Promise((r) => setTimeout(r, 20))
+        stop()
+        return texts`), [readFileSync(process.env.FAKE_LISTING).toString()])
   }
 } finally {
   await call('DELETE', `/session/${id}`).catch((e) => { failures++; console.log(`FAIL ending the session: ${e}`) })
