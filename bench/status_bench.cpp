@@ -17,6 +17,7 @@
 #include "helix/model/status.hpp"
 #include "helix/session/snapshot.hpp"
 #include "json/json.hpp"
+#include "kit/session_fakes.hpp"
 #include "rounds.hpp"
 #ifdef DORVANE_SHELL_BUILT
 #include "shell/bridge_protocol.hpp"
@@ -109,16 +110,17 @@ const helix::session::Snapshot& snapshot_for(int which) {
   return snapshots[which];
 }
 
-// The reply to helix_snapshot as the page is sent it: the session's copy,
+// The reply to helix_snapshot as the page is sent it: the session's state
 // written as text, in the reply's envelope.
 void BM_SnapshotReply(benchmark::State& state) {
-  const auto& held = snapshot_for(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  kit::SessionRig rig;
+  rig.session().update([&](helix::session::Snapshot& s) { s = snapshot_for(which); });
   for (auto _ : state) {
-    const helix::session::Snapshot copy = held;
 #ifdef DORVANE_SHELL_BUILT
-    std::string out = shell::reply_envelope(commands::Reply::json_text(copy.json_text()));
+    std::string out = shell::reply_envelope(commands::Reply::json_text(rig.session().snapshot_text()));
 #else
-    std::string out = copy.json_text();
+    std::string out = rig.session().snapshot_text();
 #endif
     benchmark::DoNotOptimize(out);
   }
