@@ -28,7 +28,7 @@ Reply helix_snapshot(Call& call) {
   auto session = call.session();
   if (!session) return session.error();
   if (!interface_up.exchange(true)) logging::info(LOG_TARGET, "The interface is up.");
-  return Reply::json((*session)->snapshot().to_json());
+  return Reply::json_text((*session)->snapshot_text());
 }
 
 Reply helix_rescan(Call& call) {
