@@ -17,6 +17,9 @@ class Session;
 namespace history {
 class History;
 }
+namespace outside {
+class Http;
+}
 
 namespace commands {
 
@@ -28,6 +31,8 @@ struct Context {
   boost::asio::any_io_executor executor;
   std::shared_ptr<helix::session::Session> session;
   std::shared_ptr<history::History> history;
+  // The client of outside web services; its thread starts with the first use.
+  std::shared_ptr<outside::Http> outside = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the
