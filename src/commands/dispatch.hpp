@@ -2,6 +2,7 @@
 // The one entry point from the page into the core: matches a command name,
 // takes the shared state and arguments it declares, runs it where it belongs
 // (on the caller's thread or as a task of its own) and sends exactly one reply.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ class History;
 namespace outside {
 class Http;
 }
+namespace app {
+class Services;
+}
 
 namespace commands {
 
@@ -33,6 +37,10 @@ struct Context {
   std::shared_ptr<history::History> history;
   // The client of outside web services; its thread starts with the first use.
   std::shared_ptr<outside::Http> outside = nullptr;
+  // The desktop's services for the application commands.
+  std::shared_ptr<app::Services> app = nullptr;
+  // Keep the program in the tray when its window closes (set at start).
+  std::shared_ptr<std::atomic<bool>> close = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

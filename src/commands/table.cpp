@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "commands/app.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
@@ -88,6 +89,9 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_radio_act", helix_radio_act),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
+    sync_command("app_keep_in_tray", app_keep_in_tray),
+    sync_command("app_log_tail", app_log_tail),
+    sync_command("helix_media_keys", helix_media_keys),
 });
 
 }  // namespace

@@ -116,7 +116,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // while connected. At most one wake-up waits while the loop is busy.
   void wake();
 
-  void set_focused(bool focused) { focused_.store(focused, std::memory_order_relaxed); }
+  // Returns whether the window was focused before.
+  bool set_focused(bool focused) { return focused_.exchange(focused, std::memory_order_relaxed); }
   bool focused() const { return focused_.load(std::memory_order_relaxed); }
 
   // The run loop's strand.
