@@ -24,6 +24,10 @@ class Http;
 namespace app {
 class Services;
 }
+namespace updates {
+class Pending;
+struct Settings;
+}
 
 namespace commands {
 
@@ -41,6 +45,10 @@ struct Context {
   std::shared_ptr<app::Services> app = nullptr;
   // Keep the program in the tray when its window closes (set at start).
   std::shared_ptr<std::atomic<bool>> close = nullptr;
+  // The update the last check found, kept for the install.
+  std::shared_ptr<updates::Pending> pending = nullptr;
+  // The updater's settings; none: the build's own.
+  std::shared_ptr<const updates::Settings> updates = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the
