@@ -76,8 +76,9 @@ boost::asio::awaitable<Reply> app_install_update(Call& call) {
   }
   const auto settings = settings_of(call);
   auto updater = updater_of(call, settings);
-  auto installed = updater ? co_await updater->install(*update, s.executable())
-                           : updates::Outcome(std::unexpected(updater.error()));
+  // Not a conditional expression: g++ 12 loses the result of a co_await in one.
+  updates::Outcome installed = std::unexpected(updater ? std::string() : updater.error());
+  if (updater) installed = co_await updater->install(*update, s.executable());
   if (installed) {
     s.restart();
     co_return Reply::json(nullptr);

@@ -10,6 +10,7 @@
 #include "history/history.hpp"
 #include "outside/http.hpp"
 #include "store/file_store.hpp"
+#include "updates/pending.hpp"
 
 namespace shell {
 
@@ -36,6 +37,7 @@ Core::Core(const std::filesystem::path& data, std::optional<helix::model::Device
       listener::state_listener(history, std::move(tray), std::move(emit)));
   context_ = commands::Context{pool_.get_executor(), started.session, history,
                                std::make_shared<outside::Http>()};
+  context_.pending = std::make_shared<updates::Pending>();
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
 

@@ -1,5 +1,8 @@
 #include "updates/feed.hpp"
 
+#include <cctype>
+#include <string>
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/url/parse.hpp>
 
@@ -14,6 +17,25 @@ bool loopback_host(const boost::urls::url_view& url) {
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address(url.host_address(), ec);
   return !ec && address.is_loopback();
+}
+
+// Form encoding: a bare "+" would read back as a space, so everything but
+// the unreserved characters is escaped.
+std::string form_value(std::string_view value) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -46,9 +68,9 @@ bool is_own(const std::optional<std::filesystem::path>& data_folder) {
 
 boost::urls::url check_url(const boost::urls::url_view& feed, bool own, std::string_view version) {
   boost::urls::url url(feed);
-  url.params().append({"os", "linux"});
-  url.params().append({"v", version});
-  if (own) url.params().append({"own", "1"});
+  url.encoded_params().append({"os", "linux"});
+  url.encoded_params().append({"v", form_value(version)});
+  if (own) url.encoded_params().append({"own", "1"});
   return url;
 }
 

@@ -59,4 +59,9 @@ void FakeServices::set_executable(std::filesystem::path path) {
   executable_ = std::move(path);
 }
 
+void FakeServices::set_version(std::string version) {
+  std::lock_guard lock(mutex_);
+  version_ = std::move(version);
+}
+
 }  // namespace kit

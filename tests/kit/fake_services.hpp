@@ -24,7 +24,10 @@ class FakeServices final : public app::Services {
     std::lock_guard lock(mutex_);
     return executable_;
   }
-  std::string version() const override { return "1.0.0-beta.5"; }
+  std::string version() const override {
+    std::lock_guard lock(mutex_);
+    return version_;
+  }
 
   std::expected<void, std::string> bind(const commands::MediaKey& key) override;
   std::expected<void, std::string> unbind(const commands::MediaKey& key) override;
@@ -41,6 +44,7 @@ class FakeServices final : public app::Services {
   void restart() override;
   int restarts() const;
   void set_executable(std::filesystem::path path);
+  void set_version(std::string version);
 
  private:
   std::filesystem::path data_;
@@ -51,6 +55,7 @@ class FakeServices final : public app::Services {
   std::vector<std::string> calls_;
   std::filesystem::path executable_ = "/nonexistent/dorvane";
   int restarts_ = 0;
+  std::string version_ = "1.0.0-beta.5";
 };
 
 }  // namespace kit
