@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/minisign_signer.hpp"
+#include "updates/updater.hpp"
 #include "minisign_fixtures.hpp"
 
 namespace {
@@ -130,6 +131,13 @@ TEST(Minisign, TheSignedVersionIsTheOneVersionField) {
       {"version:", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(signed_version(c.comment), c.version) << c.comment;
+}
+
+TEST(Minisign, TheBuildsReleaseKeyReadsAndReleasesMustStateTheirVersion) {
+  const auto settings = Settings::of_build();
+  EXPECT_EQ(settings.pubkey.size(), 152u);
+  EXPECT_TRUE(public_key_from_setting(settings.pubkey));
+  EXPECT_TRUE(settings.require_signed_version);
 }
 
 }  // namespace
