@@ -10,6 +10,7 @@
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
+#include "commands/updates.hpp"
 #include "commands/radio.hpp"
 #include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
@@ -114,6 +115,10 @@ const auto table = std::to_array<CommandEntry>({
     sync_command("app_log_tail", app_log_tail),
     sync_command("helix_media_keys", helix_media_keys),
     task_command("web_image", web_image),
+    task_command("app_check_update", app_check_update),
+    task_command("app_install_update", app_install_update),
+    sync_command("app_update_stalled", app_update_stalled),
+    sync_command("app_updates_enabled", app_updates_enabled),
 });
 
 }  // namespace
