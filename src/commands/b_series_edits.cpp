@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "commands/unit_request.hpp"
 #include "helix/b_series/items.hpp"
 #include "helix/client/helix_client.hpp"
 #include "helix/client/query.hpp"
@@ -61,12 +61,7 @@ asio::awaitable<Reply> viroziv_album_art(Call& call) {
   auto& client = unit->client;
   auto cgi = client.b_series_only(unit->addr);
   if (!cgi) co_return failed(cgi.error());
-  const std::string path = client.b_series_path(*cgi, "getAlbumArt&id=" + std::to_string(*album));
-  auto body = co_await client.request(unit->addr, path, std::nullopt, client.settings().picture_timeout,
-                                      helix::client::PICTURE_CAP, Retry::OnNoAnswer);
-  if (!body) co_return failed(body.error());
-  // Whatever the unit sent is the picture; the page decides what it shows.
-  co_return Reply::raw(std::vector<std::uint8_t>(body->begin(), body->end()));
+  co_return co_await picture(*unit, client.b_series_path(*cgi, "getAlbumArt&id=" + std::to_string(*album)));
 }
 
 asio::awaitable<Reply> viroziv_set_album_art(Call& call) {
