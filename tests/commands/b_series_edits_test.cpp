@@ -118,6 +118,12 @@ TEST(BSeriesCovers, TheUnitFetchesACoverOnlyFromAPlainWebAddress) {
   }
   EXPECT_EQ(rig.library.cover_addresses(),
             (std::map<std::uint64_t, std::string>{{1000002, "http://cover.test/status/upload?x=y=z"}}));
+  // What the unit fetched is the album's cover from then on.
+  rig.library.web_picture("https://cover.test/gold.jpg", std::string("\xff\xd8\0jpeg", 7));
+  EXPECT_EQ(outcome(rig.call("viroziv_set_album_art",
+                             json::Value{{"album", 1000001}, {"url", "https://cover.test/gold.jpg"}})),
+            "null");
+  EXPECT_EQ(bytes_of(rig.call("viroziv_album_art", R"({"album":1000001})")), std::string("\xff\xd8\0jpeg", 7));
 
   const char* refused[] = {
       "HTTP://x/a.jpg", "Http://x/a.jpg", " http://x/a.jpg", "http://x/a b.jpg", "http://x/a.jpg ",

@@ -52,6 +52,7 @@ struct FakeLibrary::State {
   std::map<std::uint64_t, std::string> covers;
   std::map<std::uint32_t, std::uint64_t> preset_slots;
   std::map<std::uint64_t, std::string> cover_addresses;
+  std::map<std::string, std::string> web_pictures;
   Shape shape = Shape::Array;
   std::optional<std::size_t> page_limit;
   std::map<std::string, Reply> faults;
@@ -162,8 +163,9 @@ struct FakeLibrary::State {
     if (word == "deleteID") {
       if (!id) return Reply::status_only(400);
       if (auto* held = entries_of(*id); held && std::erase_if(*held, [&](const auto& e) { return e.id == *id; })) {
-        // An album goes with its tracks.
+        // An album goes with its tracks and its cover.
         std::erase_if(tracks, [&](const auto& t) { return t.album == *id; });
+        covers.erase(*id);
         return changed();
       }
       if (std::erase_if(playlists, [&](const auto& p) { return p.id == *id; })) return changed();
@@ -174,6 +176,7 @@ struct FakeLibrary::State {
       if (!id || !url) return Reply::status_only(400);
       if (entry(*id) == nullptr || *id / 1'000'000 != ALBUMS / 1'000'000) return Reply::status_only(404);
       cover_addresses[*id] = *url;
+      if (auto it = web_pictures.find(*url); it != web_pictures.end()) covers[*id] = it->second;
       return changed();
     }
     return std::nullopt;
@@ -265,6 +268,11 @@ void FakeLibrary::set_presets(json::Value elements) {
 void FakeLibrary::set_cover(std::uint64_t album, std::string bytes) {
   std::lock_guard lock(state_->mutex);
   state_->covers[album] = std::move(bytes);
+}
+
+void FakeLibrary::web_picture(std::string url, std::string bytes) {
+  std::lock_guard lock(state_->mutex);
+  state_->web_pictures[std::move(url)] = std::move(bytes);
 }
 
 void FakeLibrary::shape(Shape shape) {

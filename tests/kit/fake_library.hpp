@@ -55,6 +55,9 @@ class FakeLibrary {
   // The "getPresets" list, element for element as the unit sends it.
   void set_presets(json::Value elements);
   void set_cover(std::uint64_t album, std::string bytes);
+  // The picture the unit finds at a web address: "getArtFromURL" with that
+  // address makes it the album's cover.
+  void web_picture(std::string url, std::string bytes);
 
   void shape(Shape shape);
   // At most this many entries in one search page, whatever was asked.
