@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "commands/app.hpp"
+#include "commands/b_series_edits.hpp"
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
 #include "commands/helix_playback.hpp"
@@ -109,6 +110,11 @@ const auto table = std::to_array<CommandEntry>({
     task_command("viroziv_album_tracks", viroziv_album_tracks),
     task_command("viroziv_presets", viroziv_presets),
     task_command("viroziv_save_preset", viroziv_save_preset),
+    task_command("viroziv_album_art", viroziv_album_art),
+    task_command("viroziv_set_album_art", viroziv_set_album_art),
+    task_command("viroziv_rename", viroziv_rename),
+    task_command("viroziv_move_album", viroziv_move_album),
+    task_command("viroziv_delete_item", viroziv_delete_item),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
     sync_command("app_keep_in_tray", app_keep_in_tray),
