@@ -17,6 +17,12 @@ class Session;
 namespace history {
 class History;
 }
+namespace outside {
+class Http;
+}
+namespace web_images {
+struct Settings;
+}
 
 namespace commands {
 
@@ -28,6 +34,10 @@ struct Context {
   boost::asio::any_io_executor executor;
   std::shared_ptr<helix::session::Session> session;
   std::shared_ptr<history::History> history;
+  // The client of outside web services; its thread starts with the first use.
+  std::shared_ptr<outside::Http> outside = nullptr;
+  // The picture client's settings; none: the program's own.
+  std::shared_ptr<const web_images::Settings> pictures = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

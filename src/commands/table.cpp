@@ -7,6 +7,7 @@
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
 #include "commands/radio.hpp"
+#include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "logging/log.hpp"
@@ -88,6 +89,7 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_radio_act", helix_radio_act),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
+    task_command("web_image", web_image),
 });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "helix/discovery/plan.hpp"
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
+#include "outside/http.hpp"
 #include "store/file_store.hpp"
 
 namespace shell {
@@ -33,11 +34,15 @@ Core::Core(const std::filesystem::path& data, std::optional<helix::model::Device
       [] { return helix::discovery::Plan::for_local_networks(UNIT_PORT); },
       std::make_unique<store::FileStore>(data),
       listener::state_listener(history, std::move(tray), std::move(emit)));
-  context_ = commands::Context{pool_.get_executor(), started.session, history};
+  context_ = commands::Context{pool_.get_executor(), started.session, history,
+                               std::make_shared<outside::Http>()};
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
 
 Core::~Core() {
+  // Transfers still running end first, so their tasks are answered before
+  // the runtime goes.
+  context_.outside->stop();
   pool_.stop();
   pool_.join();
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Which addresses count as public internet addresses: pictures are loaded
+// from nowhere else (not the local network, not this computer, not any
+// reserved or special-purpose range).
+#include <boost/asio/ip/address.hpp>
+
+namespace web_images {
+
+bool is_public_ipv4(const boost::asio::ip::address_v4& address);
+// IPv4-mapped and NAT64 addresses are judged by the IPv4 address they carry.
+bool is_public_ip(const boost::asio::ip::address& address);
+
+}  // namespace web_images

@@ -1,0 +1,72 @@
+#include "pictures/web_image.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "pictures/addresses.hpp"
+
+namespace web_images {
+
+namespace {
+
+// A header value is judged only when it is visible ASCII (and tabs):
+// anything else may be read differently by different parsers.
+bool plain_text(std::string_view v) {
+  return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+    return c == '\t' || (c >= 0x20 && c <= 0x7e);
+  });
+}
+
+}  // namespace
+
+outside::Request web_image_request(const WebUrl& url, const Settings& settings) {
+  outside::Request r;
+  r.method = outside::Method::Get;
+  r.url = url.text;
+  r.user_agent = settings.user_agent;
+  r.timeout = settings.timeout;
+  r.body_cap = MAX_PICTURE;
+  r.max_redirects = MAX_REDIRECTS;
+  // A proxy would connect on our behalf, past the address rule.
+  r.proxy = false;
+  r.ca_file = settings.ca_file;
+  r.resolve = settings.resolve;
+  // Every address dialled, whatever name, redirect or resolver answer led
+  // there, so no parser difference can reach a private address.
+  r.dial_rule = [also = settings.also_public](const boost::asio::ip::address& a) {
+    auto address = a;
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+      address = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
+    return is_public_ip(a) || std::find(also.begin(), also.end(), address) != also.end();
+  };
+  r.head_check = [](const outside::Head& head) {
+    return judge_head(head) ? outside::Verdict::Stop : outside::Verdict::Read;
+  };
+  return r;
+}
+
+std::optional<WebImageError> judge_head(const outside::Head& head) {
+  if (head.status < 200 || head.status > 299) return WebImageError::http(static_cast<std::uint16_t>(head.status));
+  if (head.content_type && plain_text(*head.content_type)) {
+    const std::string_view type = *head.content_type;
+    if (!type.starts_with("image/") && !type.starts_with("application/octet-stream"))
+      return WebImageError::not_an_image();
+  }
+  if (head.declared_length && *head.declared_length > MAX_PICTURE) return WebImageError::too_big();
+  return std::nullopt;
+}
+
+boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, WebImageError>> load(
+    outside::Http& http, std::string_view text, const Settings& settings) {
+  const auto url = parse_web_url(text);
+  if (!url || !allowed(*url, settings.also_public)) co_return std::unexpected(WebImageError::not_public());
+  auto answer = co_await http.fetch(web_image_request(*url, settings));
+  if (!answer) {
+    if (answer.error().kind == outside::Error::Kind::BodyTooBig) co_return std::unexpected(WebImageError::too_big());
+    co_return std::unexpected(WebImageError::unreachable(std::move(answer.error())));
+  }
+  if (auto refused = judge_head(answer->head)) co_return std::unexpected(std::move(*refused));
+  co_return std::move(answer->body);
+}
+
+}  // namespace web_images
