@@ -23,6 +23,9 @@ class Http;
 namespace web_images {
 struct Settings;
 }
+namespace musicbrainz {
+struct Settings;
+}
 
 namespace commands {
 
@@ -38,6 +41,8 @@ struct Context {
   std::shared_ptr<outside::Http> outside = nullptr;
   // The picture client's settings; none: the program's own.
   std::shared_ptr<const web_images::Settings> pictures = nullptr;
+  // Where the disc lookup asks; the public services when none.
+  std::shared_ptr<const musicbrainz::Settings> musicbrainz = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

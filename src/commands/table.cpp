@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "commands/disc_lookup.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
@@ -76,6 +77,7 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_pick_zone", helix_pick_zone),
     waking_task("viroziv_rip", viroziv_rip),
     task_command("viroziv_cd_matches", viroziv_cd_matches),
+    task_command("viroziv_disc_lookup", viroziv_disc_lookup),
     task_command("viroziv_unit_info", viroziv_unit_info),
     task_command("viroziv_unit_log", viroziv_unit_log),
     task_command("viroziv_usb_folder", viroziv_usb_folder),
