@@ -38,4 +38,4 @@ bench: setup
 	@bash scripts/bench build-bench
 
 clean:
-	rm -rf build build-test build-fuzz build-bench
+	rm -rf build build-test build-fuzz build-bench build-node

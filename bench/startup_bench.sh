@@ -4,8 +4,14 @@
 # a bare WebKitGTK window loading the same entry page (goal at most 1.3); the
 # peak resident memory of the program's own process after start (goal under
 # 60 MB), beside the same figure for the bare window, which is the floor any
-# WebKitGTK program starts from. Runs inside a namespace with only loopback, under Xvfb, against a
-# fake unit on loopback. Usage: bash bench/startup_bench.sh BUILD_DIR
+# WebKitGTK program starts from. Then memory as a user sees it: the
+# proportional set size of the whole process tree (the window's page lives in
+# WebKit's web and network processes) 6 s after start, connected, for the
+# program, the bare WebKitGTK window and a Chromium app window on the same
+# page side by side (goals: at most 0.6 times the Chromium window, and at
+# most the bare window + 15 MB). Runs inside a namespace with only loopback,
+# under Xvfb, against a fake unit on loopback.
+# Usage: bash bench/startup_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: startup_bench.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -75,3 +81,93 @@ awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f
 awk -v a="$a" 'BEGIN { printf "  of which anonymous (not file-backed): %.1f MB\n", a / 1024 }'
 awk -v f="$f" 'BEGIN { printf "peak resident memory of the bare WebKitGTK window: %.1f MB\n", f / 1024 }'
 awk -v r="$r" -v f="$f" 'BEGIN { printf "  the program over the bare window: %+.1f MB\n", (r - f) / 1024 }'
+
+# The whole tree of a process, in kB: the PSS of it and every descendant, then
+# their private memory. Pages shared inside the tree (the libraries every
+# WebKit process maps) count once between them in the PSS; pages shared with
+# processes outside it (another WebKit program running on the machine) are
+# split with those too, which lowers the PSS by tens of MB on a busy machine.
+# The private figure is not touched by what else runs, but counts no shared
+# page at all.
+tree_memory() {
+  local p pss=0 private=0 kb
+  for p in $(ps -e -o pid=,ppid= | awk -v root="$1" '
+      { parent[$1] = $2 }
+      END { for (p in parent) { q = p; while (q != "" && q != root && q != 0 && q != 1) q = parent[q]
+                                if (q == root) print p } }'); do
+    kb=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    pss=$((pss + ${kb:-0}))
+    kb=$(awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    private=$((private + ${kb:-0}))
+  done
+  echo "$pss $private"
+}
+settle_s=6
+url="http://127.0.0.1:$http_port/index.html"
+tree_runs=5
+tree_prog=() tree_bare=() tree_flat=() tree_chromium=()
+priv_prog=() priv_bare=() priv_flat=() priv_chromium=()
+# Each process tree starts from a home of its own, so that none finds the
+# caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
+fresh_home() {
+  local home="$scratch/$1"
+  mkdir -p "$home"
+  echo "HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
+XDG_CONFIG_HOME=$home/config"
+}
+for i in $(seq $tree_runs); do
+  env $(fresh_home "prog$i") HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/tree$i.log" 2>&1 &
+  pid=$!
+  sleep $settle_s
+  grep -q 'Connected to the Helix at' "$scratch/tree$i.log" || echo "startup_bench: run $i did not connect"
+  read -r pss private < <(tree_memory "$pid")
+  tree_prog+=($pss) priv_prog+=($private)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  env $(fresh_home "bare$i") "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
+  pid=$!
+  sleep $settle_s
+  read -r pss private < <(tree_memory "$pid")
+  tree_bare+=($pss) priv_bare+=($private)
+  wait "$pid" || true
+
+  # The bare window again without compositing, as the program draws when GL
+  # renders in software: the floor the program's own choice starts from.
+  env $(fresh_home "flat$i") WEBKIT_DISABLE_COMPOSITING_MODE=1 \
+    "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
+  pid=$!
+  sleep $settle_s
+  read -r pss private < <(tree_memory "$pid")
+  tree_flat+=($pss) priv_flat+=($private)
+  wait "$pid" || true
+
+  # As root Chromium needs --no-sandbox; the rest keeps it off the network.
+  env $(fresh_home "chromium$i") chromium --app="$url" --user-data-dir="$scratch/chromium$i/profile" \
+    --no-sandbox --no-first-run --no-default-browser-check --disable-background-networking \
+    --disable-component-update --disable-sync --disable-quic --password-store=basic \
+    --window-size=980,740 >"$scratch/chromium$i.log" 2>&1 &
+  pid=$!
+  sleep $settle_s
+  read -r pss private < <(tree_memory "$pid")
+  tree_chromium+=($pss) priv_chromium+=($private)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  sleep 0.5
+done
+tp=$(median "${tree_prog[@]}") tb=$(median "${tree_bare[@]}") tf=$(median "${tree_flat[@]}")
+tc=$(median "${tree_chromium[@]}")
+pp=$(median "${priv_prog[@]}") pb=$(median "${priv_bare[@]}") pf=$(median "${priv_flat[@]}")
+pc=$(median "${priv_chromium[@]}")
+mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+echo "the whole process tree ${settle_s} s after start (medians of $tree_runs):"
+printf '  %-40s %8s %8s   %s\n' "" "PSS MB" "private" "PSS of each run, kB"
+printf '  %-40s %8s %8s   %s\n' "dorvane" "$(mb "$tp")" "$(mb "$pp")" "${tree_prog[*]}"
+printf '  %-40s %8s %8s   %s\n' "bare WebKitGTK window" "$(mb "$tb")" "$(mb "$pb")" "${tree_bare[*]}"
+printf '  %-40s %8s %8s   %s\n' "bare WebKitGTK window, compositing off" "$(mb "$tf")" "$(mb "$pf")" "${tree_flat[*]}"
+printf '  %-40s %8s %8s   %s\n' "Chromium app window" "$(mb "$tc")" "$(mb "$pc")" "${tree_chromium[*]}"
+if [ "$tc" -gt 0 ]; then
+  awk -v p="$tp" -v c="$tc" 'BEGIN { printf "dorvane to the Chromium window: %.2f (goal <= 0.6)\n", p / c }'
+else
+  echo "dorvane to the Chromium window: no Chromium window ran"
+fi
+awk -v p="$tp" -v b="$tb" 'BEGIN { printf "dorvane over the bare WebKitGTK window: %+.1f MB (goal <= +15 MB)\n", (p - b) / 1024 }'
+awk -v p="$tp" -v f="$tf" 'BEGIN { printf "  over the bare window without compositing: %+.1f MB\n", (p - f) / 1024 }'

@@ -1,6 +1,7 @@
 # Builds the embedded page in UI_DIR (npm run build writes UI_DIR/dist), first
 # installing its packages when they are missing or older than the lock file.
-#   cmake -DUI_DIR=... -P build_ui.cmake
+#   cmake -DUI_DIR=... [-DNODE_DIR=...] -P build_ui.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/page_node.cmake)
 find_program(NPM npm REQUIRED)
 # npm keeps its own copy of the lock file in node_modules; an install older
 # than the project's lock file is stale.

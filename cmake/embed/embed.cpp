@@ -218,6 +218,12 @@ int main(int argc, char** argv) {
     o << "    {" << literal(key) << "sv, " << literal(url.get<std::string>()) << "sv},\n";
   o << "}};\n\n";
 
+  const auto& help = context.at("help");
+  o << "constexpr std::array<Link, " << help.size() << "> help{{\n";
+  for (const auto& [key, url] : help.items())
+    o << "    {" << literal(key) << "sv, " << literal(url.get<std::string>()) << "sv},\n";
+  o << "}};\n\n";
+
   o << "}  // namespace\n\n"
     << "const Context& embedded_context() {\n"
     << "  static const Context context{\n"
@@ -235,6 +241,7 @@ int main(int argc, char** argv) {
     << "      AssetTable{entries, slots, " << table->seed << "ULL,\n"
     << "                 {reinterpret_cast<const std::uint8_t*>(blob), " << blob.size() << "},\n"
     << "                 script_hashes},\n"
+    << "      help,\n"
     << "  };\n"
     << "  return context;\n}\n\n}  // namespace shell\n";
 

@@ -21,6 +21,21 @@ std::expected<std::shared_ptr<history::History>, Reply> Call::history() const {
   return context_.history;
 }
 
+std::expected<std::shared_ptr<app::Services>, Reply> Call::app() const {
+  if (!context_.app) return std::unexpected(state_missing("app", name_));
+  return context_.app;
+}
+
+std::expected<std::shared_ptr<std::atomic<bool>>, Reply> Call::close() const {
+  if (!context_.close) return std::unexpected(state_missing("close", name_));
+  return context_.close;
+}
+
+std::expected<std::shared_ptr<updates::Pending>, Reply> Call::pending() const {
+  if (!context_.pending) return std::unexpected(state_missing("pending", name_));
+  return context_.pending;
+}
+
 std::expected<helix::model::DeviceAddr, helix::client::HelixError> Call::device() {
   auto d = context_.session->device();
   if (d && wakes_) owe_wake_ = true;

@@ -48,6 +48,9 @@ class Call {
   // Shared state by its key; a missing one is the bridge's rejection.
   std::expected<std::shared_ptr<helix::session::Session>, Reply> session() const;
   std::expected<std::shared_ptr<history::History>, Reply> history() const;
+  std::expected<std::shared_ptr<app::Services>, Reply> app() const;
+  std::expected<std::shared_ptr<std::atomic<bool>>, Reply> close() const;
+  std::expected<std::shared_ptr<updates::Pending>, Reply> pending() const;
 
   // One argument by its key, decoded into T; a failure is the bridge's
   // bare-text rejection.

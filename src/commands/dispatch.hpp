@@ -2,6 +2,7 @@
 // The one entry point from the page into the core: matches a command name,
 // takes the shared state and arguments it declares, runs it where it belongs
 // (on the caller's thread or as a task of its own) and sends exactly one reply.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +18,15 @@ class Session;
 namespace history {
 class History;
 }
+namespace app {
+class Services;
+}
 namespace outside {
 class Http;
+}
+namespace updates {
+class Pending;
+struct Settings;
 }
 namespace web_images {
 struct Settings;
@@ -37,12 +45,20 @@ struct Context {
   boost::asio::any_io_executor executor;
   std::shared_ptr<helix::session::Session> session;
   std::shared_ptr<history::History> history;
+  // The desktop's services for the application commands.
+  std::shared_ptr<app::Services> app = nullptr;
+  // Keep the program in the tray when its window closes (set at start).
+  std::shared_ptr<std::atomic<bool>> close = nullptr;
   // The client of outside web services; its thread starts with the first use.
   std::shared_ptr<outside::Http> outside = nullptr;
   // The picture client's settings; none: the program's own.
   std::shared_ptr<const web_images::Settings> pictures = nullptr;
   // Where the disc lookup asks; the public services when none.
   std::shared_ptr<const musicbrainz::Settings> musicbrainz = nullptr;
+  // The update the last check found, kept for the install.
+  std::shared_ptr<updates::Pending> pending = nullptr;
+  // The updater's settings; none: the build's own.
+  std::shared_ptr<const updates::Settings> updates = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

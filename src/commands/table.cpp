@@ -3,10 +3,15 @@
 #include <array>
 #include <atomic>
 
+#include "commands/app.hpp"
+#include "commands/b_series_library.hpp"
+#include "commands/b_series_playback.hpp"
 #include "commands/disc_lookup.hpp"
 #include "commands/helix_playback.hpp"
+#include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
+#include "commands/updates.hpp"
 #include "commands/radio.hpp"
 #include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
@@ -25,7 +30,7 @@ Reply helix_snapshot(Call& call) {
   auto session = call.session();
   if (!session) return session.error();
   if (!interface_up.exchange(true)) logging::info(LOG_TARGET, "The interface is up.");
-  return Reply::json((*session)->snapshot().to_json());
+  return Reply::json_text((*session)->snapshot_text());
 }
 
 Reply helix_rescan(Call& call) {
@@ -75,6 +80,13 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_set_volume", helix_set_volume),
     waking_task("helix_set_snippet", helix_set_snippet),
     waking_task("helix_pick_zone", helix_pick_zone),
+    task_command("helix_settings", helix_settings),
+    task_command("helix_set_setting", helix_set_setting),
+    task_command("helix_tracks", helix_tracks),
+    waking_task("helix_play_track", helix_play_track),
+    task_command("helix_files", helix_files),
+    waking_task("helix_play_file", helix_play_file),
+    task_command("helix_art", helix_art),
     waking_task("viroziv_rip", viroziv_rip),
     task_command("viroziv_cd_matches", viroziv_cd_matches),
     task_command("viroziv_disc_lookup", viroziv_disc_lookup),
@@ -89,9 +101,26 @@ const auto table = std::to_array<CommandEntry>({
     waking_task("helix_radio_play_listed", helix_radio_play_listed),
     task_command("helix_radio_search", helix_radio_search),
     waking_task("helix_radio_act", helix_radio_act),
+    waking_task("viroziv_seek", viroziv_seek),
+    waking_task("viroziv_set_shuffle", viroziv_set_shuffle),
+    waking_task("viroziv_play_item", viroziv_play_item),
+    waking_task("viroziv_queue", viroziv_queue),
+    waking_task("viroziv_play_cd", viroziv_play_cd),
+    task_command("viroziv_search", viroziv_search),
+    task_command("viroziv_artist_albums", viroziv_artist_albums),
+    task_command("viroziv_album_tracks", viroziv_album_tracks),
+    task_command("viroziv_presets", viroziv_presets),
+    task_command("viroziv_save_preset", viroziv_save_preset),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
+    sync_command("app_keep_in_tray", app_keep_in_tray),
+    sync_command("app_log_tail", app_log_tail),
+    sync_command("helix_media_keys", helix_media_keys),
     task_command("web_image", web_image),
+    task_command("app_check_update", app_check_update),
+    task_command("app_install_update", app_install_update),
+    sync_command("app_update_stalled", app_update_stalled),
+    sync_command("app_updates_enabled", app_updates_enabled),
 });
 
 }  // namespace

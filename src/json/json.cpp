@@ -85,9 +85,17 @@ Int saturate(double d) {
   if (d >= static_cast<double>(hi)) return hi;
   return static_cast<Int>(d);
 }
+
+// The parser takes a NUL byte for the end of the text and skips a leading
+// byte-order mark; JSON allows neither. A raw NUL is valid nowhere in JSON
+// (inside a string it must be escaped), so any NUL refuses the text.
+bool outside_json(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos;
+}
 }  // namespace
 
 std::expected<Value, std::string> parse(std::string_view text, std::size_t max_depth) {
+  if (outside_json(text)) return std::unexpected("not a JSON value");
   if (!depth_within(text, max_depth)) return std::unexpected("nesting too deep");
   Value v = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) {

@@ -9,7 +9,10 @@
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "outside/http.hpp"
+#include "shell/press.hpp"
+#include "shell/window_rules.hpp"
 #include "store/file_store.hpp"
+#include "updates/pending.hpp"
 
 namespace shell {
 
@@ -26,18 +29,23 @@ std::optional<helix::model::DeviceAddr> configured_address(const char* value) {
 }
 
 Core::Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
-           std::shared_ptr<listener::Tray> tray, listener::Emit emit)
+           const Desktop& desktop, listener::Emit emit)
     : pool_(std::max(2u, std::thread::hardware_concurrency())) {
   auto history = std::make_shared<history::History>(data);
   auto started = helix::session::Session::create(
       pool_.get_executor(), helix::session::Timing::defaults(), std::move(configured),
       [] { return helix::discovery::Plan::for_local_networks(UNIT_PORT); },
       std::make_unique<store::FileStore>(data),
-      listener::state_listener(history, std::move(tray), std::move(emit)));
-  context_ = commands::Context{pool_.get_executor(), started.session, history,
-                               std::make_shared<outside::Http>()};
+      listener::state_listener(history, desktop.tray, std::move(emit)));
+  context_ = commands::Context{pool_.get_executor(), started.session, history, desktop.services,
+                               desktop.keep_in_tray, std::make_shared<outside::Http>()};
+  context_.pending = std::make_shared<updates::Pending>();
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
+
+void Core::press(helix::client::Key key) const { shell::press(context_.executor, context_.session, key); }
+
+void Core::focus_changed(bool gained) const { shell::focus_changed(context_.session.get(), gained); }
 
 Core::~Core() {
   // Transfers still running end first, so their tasks are answered before

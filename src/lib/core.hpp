@@ -12,6 +12,8 @@
 #include "commands/dispatch.hpp"
 #include "commands/reply.hpp"
 #include "helix/model/device_addr.hpp"
+#include "helix/client/key.hpp"
+#include "lib/run.hpp"
 #include "listener/state_listener.hpp"
 
 namespace shell {
@@ -21,15 +23,18 @@ std::optional<helix::model::DeviceAddr> configured_address(const char* value);
 
 class Core {
  public:
-  // `data` holds "device.json" and "listening-log.jsonl"; `tray` gets the
-  // playing track; `emit` carries "helix:state" to the page.
+  // `data` holds "device.json" and "listening-log.jsonl"; the desktop's tray
+  // gets the playing track; `emit` carries "helix:state" to the page.
   Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
-       std::shared_ptr<listener::Tray> tray, listener::Emit emit);
+       const Desktop& desktop, listener::Emit emit);
   ~Core();
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
   commands::Dispatch dispatch() const;
+  // A key from the tray or the media keys, sent as a task of its own.
+  void press(helix::client::Key key) const;
+  void focus_changed(bool gained) const;
 
  private:
   boost::asio::thread_pool pool_;

@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 
 #include "lib/events.hpp"
+#include "lib/gl_probe.hpp"
 #include "logging/log.hpp"
 #include "shell/assets.hpp"
 #include "shell/icon.hpp"
@@ -62,6 +63,10 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Under automation the page's console is the test's only view into it.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);
+  // Compositing on a software renderer costs the web process about 110 MB
+  // and draws no faster; a GPU keeps it.
+  if (gl_renders_in_software())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view_, "web-process-terminated",
@@ -86,6 +91,7 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
   if (!config.title_hidden) gtk_header_bar_set_title(GTK_HEADER_BAR(bar), std::string(config.title).c_str());
   gtk_window_set_titlebar(window_, bar);
+  bar_ = GTK_HEADER_BAR(bar);
   GdkPixbuf* icon = window_icon();
   gtk_window_set_icon(window_, icon);
   gtk_window_set_default_icon(icon);

@@ -26,6 +26,7 @@ class MainWindow {
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
+  GtkHeaderBar* header_bar() const { return bar_; }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -40,6 +41,7 @@ class MainWindow {
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkHeaderBar* bar_ = nullptr;
 };
 
 }  // namespace shell

@@ -1,14 +1,36 @@
 #pragma once
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "commands/reply.hpp"
+#include "helix/client/key.hpp"
+#include "listener/state_listener.hpp"
 #include "shell/dirs.hpp"
+
+namespace app {
+class Services;
+}
 
 namespace shell {
 
+// What the shell hands the core when it starts it.
+struct Desktop {
+  std::shared_ptr<listener::Tray> tray;  // the tray's texts and the media controls
+  std::shared_ptr<app::Services> services;
+  std::shared_ptr<std::atomic<bool>> keep_in_tray;  // set at start
+};
+
+// What the shell reaches the core through. Empty functions do nothing.
+struct CoreHandle {
+  commands::Dispatch dispatch;
+  std::function<void(helix::client::Key)> press;  // the tray's items and the media keys
+  std::function<void(bool gained)> focus;         // the window's focus changes
+};
+
 // Starts the core once the application's folders are known, in the first
-// instance only, and gives back how the page's commands are carried out.
-using StartCore = std::function<commands::Dispatch(const AppDirs& dirs)>;
+// instance only.
+using StartCore = std::function<CoreHandle(const AppDirs& dirs, const Desktop& desktop)>;
 
 // The program: builds the application context, starts the log, opens the
 // window (or, when the program already runs, shows its window and ends) and

@@ -32,8 +32,9 @@ helix::session::Listener state_listener(std::shared_ptr<history::History> histor
     if (tray) {
       tray->set_now_text(text);
       tray->set_tooltip(tray_tooltip(text));
+      tray->now_playing(snapshot);
     }
-    if (auto sent = emit(STATE_EVENT, snapshot.to_json()); !sent)
+    if (auto sent = emit(STATE_EVENT, snapshot.json_text()); !sent)
       logging::warn(logging::APP_TARGET, "Could not update the interface: " + sent.error());
   };
 }

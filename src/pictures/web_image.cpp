@@ -19,7 +19,15 @@ bool plain_text(std::string_view v) {
 
 }  // namespace
 
-outside::Request web_image_request(const WebUrl& url, const Settings& settings) {
+bool PublicOnly::operator()(const boost::asio::ip::address& a) const {
+  if (is_public_ip(a)) return true;
+  auto address = a;
+  if (a.is_v6() && a.to_v6().is_v4_mapped())
+    address = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
+  return std::find(also_public.begin(), also_public.end(), address) != also_public.end();
+}
+
+outside::Request web_image_client(const WebUrl& url, const Settings& settings) {
   outside::Request r;
   r.method = outside::Method::Get;
   r.url = url.text;
@@ -31,14 +39,9 @@ outside::Request web_image_request(const WebUrl& url, const Settings& settings) 
   r.proxy = false;
   r.ca_file = settings.ca_file;
   r.resolve = settings.resolve;
-  // Every address dialled, whatever name, redirect or resolver answer led
-  // there, so no parser difference can reach a private address.
-  r.dial_rule = [also = settings.also_public](const boost::asio::ip::address& a) {
-    auto address = a;
-    if (a.is_v6() && a.to_v6().is_v4_mapped())
-      address = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
-    return is_public_ip(a) || std::find(also.begin(), also.end(), address) != also.end();
-  };
+  // Judged again at every dial, so no difference between our reading of the
+  // URL and libcurl's can reach a private address.
+  r.dial_rule = PublicOnly{settings.also_public};
   r.head_check = [](const outside::Head& head) {
     return judge_head(head) ? outside::Verdict::Stop : outside::Verdict::Read;
   };
@@ -60,7 +63,7 @@ boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, WebImageError>> 
     outside::Http& http, std::string_view text, const Settings& settings) {
   const auto url = parse_web_url(text);
   if (!url || !allowed(*url, settings.also_public)) co_return std::unexpected(WebImageError::not_public());
-  auto answer = co_await http.fetch(web_image_request(*url, settings));
+  auto answer = co_await http.fetch(web_image_client(*url, settings));
   if (!answer) {
     if (answer.error().kind == outside::Error::Kind::BodyTooBig) co_return std::unexpected(WebImageError::too_big());
     co_return std::unexpected(WebImageError::unreachable(std::move(answer.error())));

@@ -35,9 +35,18 @@ struct Settings {
   std::vector<boost::asio::ip::address> also_public;
 };
 
-// The one GET of a picture, with every rule of the picture client: no proxy
-// at all, only public addresses dialled, at most four redirects, the cap.
-outside::Request web_image_request(const WebUrl& url, const Settings& settings);
+// The address rule of the picture client, asked for every address it is
+// about to dial: only public ones, whatever name, redirect or resolver
+// answer led there.
+struct PublicOnly {
+  std::vector<boost::asio::ip::address> also_public;
+  bool operator()(const boost::asio::ip::address& address) const;
+};
+
+// The picture client: the one GET of a picture with every setting the
+// client has (no proxy at all, PublicOnly, at most four redirects, the cap),
+// sent through the program's one outside-HTTP layer, which pools connections.
+outside::Request web_image_client(const WebUrl& url, const Settings& settings);
 
 // The final answer's head, judged before its body: its status, then its
 // content type, then its declared length. None: read the body.

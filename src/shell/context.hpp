@@ -63,6 +63,8 @@ struct Context {
   std::string_view entry_page;
   Capability capability;
   AssetTable assets;
+  // The Help menu's addresses by entry id ("help:terms" and so on).
+  std::span<const Link> help;
 };
 
 // The compiled-in context (generated).

@@ -168,6 +168,26 @@ TEST(HistoryLoad, LastGoodLineIsTheLastEntryAfterARestart) {
   EXPECT_TRUE(history::load_history(empty.path())->read().empty());
 }
 
+TEST(HistoryLoad, AFolderInPlaceOfTheFileIsAnEmptyHistory) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "listening-log.jsonl" / "inside");
+  FakeClock clock;
+  const auto h = history::load_history(dir.path(), clock.clock());
+  EXPECT_EQ(h->last(), std::nullopt);
+  EXPECT_TRUE(h->read().empty());
+  EXPECT_EQ(json::dump(history::history_reply(*h, std::nullopt)), "[]");
+
+  logging::Capture capture;
+  clock.set(10);
+  h->record(playing("Song"));
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].message, "Could not write to the listening log: Is a directory");
+  EXPECT_EQ(json::dump(history::clear_history(*h)), "null");
+  EXPECT_EQ(h->last(), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "listening-log.jsonl" / "inside"));
+}
+
 TEST(HistoryReply, NewestFirstByFileOrderWithALimit) {
   TempDir dir;
   std::string file;

@@ -16,6 +16,35 @@ TEST(JsonParse, KeepsKeyOrderAndRefusesTrailingText) {
   EXPECT_FALSE(json::parse("\"\xff\""));
 }
 
+TEST(JsonParse, OnlyJsonWhiteSpaceAroundTheValue) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"123"s, true},
+      {" \t\r\n[1] \t\r\n"s, true},
+      {"\"\xEF\xBB\xBF\""s, true},  // a byte-order mark inside a string is a character
+      {"\"a\\u0000b\""s, true},      // an escaped NUL is a character too
+      {"123\0"s, false},
+      {"123\0garbage"s, false},
+      {"{\"device\":{}}\0"s, false},
+      {"\0 123"s, false},
+      {"\"a\0b\""s, false},
+      {"\xEF\xBB\xBF{}"s, false},
+      {"\xEF\xBB\xBF 123"s, false},
+      {"123 \xEF\xBB\xBF"s, false},
+      {"123\f"s, false},
+      {"123\v"s, false},
+      {"123\xC2\xA0"s, false},  // no-break space is not JSON white space
+  };
+  for (const auto& c : cases) {
+    const auto v = json::parse(c.text);
+    EXPECT_EQ(v.has_value(), c.accepted) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(JsonParse, RefusesNestingBeyondTheLimit) {
   const std::string deep(200, '[');
   EXPECT_FALSE(json::parse(deep + std::string(200, ']')));

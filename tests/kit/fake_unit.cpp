@@ -243,9 +243,23 @@ void FakeUnit::be_b_series(std::string cgi) {
         if (auto it = sonos_rooms_.find(position); it != sonos_rooms_.end()) return it->second;
       return Reply::status_only(404);
     }
-    if (key.starts_with(base)) return Reply::json(json::Value::object());
+    if (key.starts_with(base)) {
+      std::function<std::optional<Reply>(const Request&)> commands;
+      {
+        std::lock_guard lock(b_series_mutex_);
+        commands = b_series_commands_;
+      }
+      if (commands)
+        if (auto reply = commands(r)) return std::move(*reply);
+      return Reply::json(json::Value::object());
+    }
     return Reply::status_only(404);
   });
+}
+
+void FakeUnit::b_series_commands(std::function<std::optional<Reply>(const Request&)> handler) {
+  std::lock_guard lock(b_series_mutex_);
+  b_series_commands_ = std::move(handler);
 }
 
 void FakeUnit::set_b_series_status(json::Value status) {
@@ -332,17 +346,25 @@ void FakeUnit::drop_idle_connections() {
   dropped.get_future().wait();
 }
 
+void FakeUnit::on_request(std::function<void(const Request&)> watcher) {
+  std::lock_guard lock(mutex_);
+  watcher_ = std::move(watcher);
+}
+
 Reply FakeUnit::answer(const Request& request) {
   Handler handler;
+  std::function<void(const Request&)> watcher;
   {
     std::lock_guard lock(mutex_);
     if (options_.keep_log) log_.push_back(request);
+    watcher = watcher_;
     const std::string key = key_ ? key_(request.target) : request.target;
     if (auto it = routes_.find(key); it != routes_.end())
       handler = it->second;
     else
       handler = fallback_;
   }
+  if (watcher) watcher(request);
   if (!handler) return Reply::status_only(404);
   try {
     return handler(request);

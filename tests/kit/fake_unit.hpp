@@ -132,6 +132,9 @@ class FakeUnit {
   void set_sonos_room_status(unsigned position, Reply reply);
   void set_sonos_room_status(unsigned position, const json::Value& status);
   const std::string& cgi() const { return cgi_; }
+  // Asked first for every other command under the CGI (a scripted library,
+  // say); none leaves the request to the answer above.
+  void b_series_commands(std::function<std::optional<Reply>(const Request&)> handler);
 
   // A web server that is no unit at all: 404 for every target.
   void be_web_server();
@@ -140,6 +143,9 @@ class FakeUnit {
   std::vector<std::string> targets() const;
   std::size_t request_count() const;
   void clear_log();
+  // Sees each request as it arrives, on the server's thread, before it is
+  // answered.
+  void on_request(std::function<void(const Request&)> watcher);
 
   std::size_t connections_opened() const { return opened_.load(); }
   std::size_t connections_open() const { return open_.load(); }
@@ -164,12 +170,14 @@ class FakeUnit {
   Handler fallback_;
   std::function<std::string(std::string_view)> key_;
   std::vector<Request> log_;
+  std::function<void(const Request&)> watcher_;
 
   std::string cgi_;  // set once, before requests arrive
   mutable std::mutex b_series_mutex_;
   json::Value b_series_status_;
   std::function<json::Value()> b_series_provider_;
   std::map<unsigned, Reply> sonos_rooms_;
+  std::function<std::optional<Reply>(const Request&)> b_series_commands_;
 
   std::atomic<std::size_t> opened_{0};
   std::atomic<std::size_t> open_{0};

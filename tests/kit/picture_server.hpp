@@ -22,7 +22,7 @@ struct TestCa {
 const TestCa& test_ca();
 
 // What the picture routes serve.
-inline constexpr std::string_view PNG_BYTES = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR-a-small-picture";
+inline constexpr std::string_view PNG_BYTES{"\x89PNG\r\n\x1a\n\0\0\0\rIHDR-a-small-picture\xff", 33};
 inline constexpr std::size_t PICTURE_LIMIT = 8 * 1024 * 1024;
 
 class PictureServer {

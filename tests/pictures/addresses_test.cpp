@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pictures/web_image.hpp"
 #include "pictures/web_url.hpp"
 
 namespace {
@@ -113,6 +114,14 @@ TEST(AllowedUrls, AlsoPublicAddsExactlyTheAddressesItNames) {
   EXPECT_TRUE(allowed(*parse_web_url("http://127.0.0.2/a"), extra));
   EXPECT_FALSE(allowed(*parse_web_url("http://127.0.0.1/a"), extra));
   EXPECT_FALSE(allowed(*parse_web_url("http://127.0.0.2/a")));
+
+  // The rule at dialling time, which also sees IPv4 addresses in IPv6 form.
+  const web_images::PublicOnly dial{extra};
+  for (const char* a : {"127.0.0.2", "::ffff:127.0.0.2", "1.1.1.1", "2001:db9::1"})
+    EXPECT_TRUE(dial(boost::asio::ip::make_address(a))) << a;
+  for (const char* a : {"127.0.0.1", "::ffff:127.0.0.1", "::1", "10.0.0.1", "fe80::1"})
+    EXPECT_FALSE(dial(boost::asio::ip::make_address(a))) << a;
+  EXPECT_FALSE(web_images::PublicOnly{}(boost::asio::ip::make_address("127.0.0.2")));
 }
 
 }  // namespace

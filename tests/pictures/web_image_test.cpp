@@ -53,8 +53,9 @@ class WebImageTest : public ::testing::Test {
   }
 
   Reply call(const std::string& url) {
-    commands::Context context{io.executor(), nullptr, nullptr, http,
-                              std::make_shared<const web_images::Settings>(settings)};
+    commands::Context context{.executor = io.executor(),
+                              .outside = http,
+                              .pictures = std::make_shared<const web_images::Settings>(settings)};
     std::promise<Reply> promise;
     json::Value args = json::Value::object();
     args["url"] = url;

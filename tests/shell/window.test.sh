@@ -2,9 +2,10 @@
 # ctest-label: shell
 # Drives the real window through WebKitWebDriver: the embedded page loads
 # under its security policy, window.__dorvane carries every reply kind and
-# events in order, the page is kept to its permissions, and a second launch
-# shows the first window instead of opening another. Leaves a screenshot in
-# BUILD_DIR/shell-window.png.
+# events in order, the page is kept to its permissions, play and volume from
+# the page reach the unit, and a second launch shows the first window instead
+# of opening another. Leaves a screenshot in BUILD_DIR/shell-window.png. The
+# WebDriver client is tests/shell/drive.mjs; each page smoke is a script beside it.
 #
 # The program only ever runs inside a fresh network namespace with nothing
 # but loopback (../shared/tools/isolated), with its own X server and session
@@ -89,187 +90,43 @@ pids+=($UNIT_PID)
 for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
 export UNIT_PID UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
 
+# Replies keep the core's key order: the core's own text for the real
+# program's snapshot, and a listing-shaped reply for the scripted core.
+export SNAPSHOT_TEXT="$build/snapshot_text"
+[ -x "$SNAPSHOT_TEXT" ] || fail "$SNAPSHOT_TEXT is not built"
+export FAKE_LISTING="$scratch/listing.json"
+node -e '
+  const kinds = ["folder", "station", "podcast"]
+  const items = Array.from({ length: 40 }, (_, i) => ({
+    name: `Station ${i} & "friends" it\x27s \\ \u2028 \u00e9`, desc: i % 3 ? null : `Genre ${i}`, logo: `https://logos.example/${i}.png`,
+    kind: kinds[i % 3], zeta: i, alpha: { year: 2000 + i, tags: ["x", { ok: true, by: null }], id: `s${i}` },
+  }))
+  process.stdout.write(JSON.stringify({ trail: ["Top", "Genres"], items, more: false, count: items.length }))
+' >"$FAKE_LISTING"
+
 port=4444
 WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
 pids+=($!)
 
-cat >"$scratch/drive.mjs" <<'EOF'
-// A minimal WebDriver client: one session per program, scripts run in the page.
-import { execFileSync } from 'node:child_process'
-
-const [, , port, program, mode, screenshot] = process.argv
-const base = `http://127.0.0.1:${port}`
-const call = async (method, path, body) => {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const reply = await r.json()
-  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
-  return reply.value
-}
-for (let i = 0; ; i++) {
-  try { await call('GET', '/status'); break } catch (e) {
-    if (i > 100) throw e
-    await new Promise((r) => setTimeout(r, 100))
-  }
-}
-const session = await call('POST', '/session', {
-  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-})
-const id = session.sessionId
-// Runs `body` (the source of an async function) in the page; returns its value.
-const page = (body) =>
-  call('POST', `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
-    args: [],
-  }).then((r) => {
-    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
-    return r.v
-  })
-// How an invoke settles: {resolved} or {rejected}.
-const settle = (name, args) =>
-  page(`return window.__dorvane.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then(
-          (v) => ({ resolved: v instanceof ArrayBuffer ? { bytes: [...new Uint8Array(v)] } : v }),
-          (e) => ({ rejected: e }))`)
-
-// The driver hands objects back with their keys in an order of its own, so
-// values are compared with sorted keys; the page checks key order itself.
-const canonical = (v) =>
-  Array.isArray(v) ? v.map(canonical)
-  : v && typeof v === 'object' ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])]))
-  : v
-let failures = 0
-const expect = (what, actual, expected) => {
-  const a = JSON.stringify(canonical(actual)), e = JSON.stringify(canonical(expected))
-  if (a === e) console.log(`ok   ${what}`)
-  else { failures++; console.log(`FAIL ${what}\n     got      ${a}\n     expected ${e}`) }
-}
-
-try {
-  for (let i = 0; ; i++) {
-    const ready = await page(`return document.readyState === 'complete' && !!window.__dorvane &&
-                                     !!document.querySelector('#app')?.children.length`)
-    if (ready) break
-    if (i > 600) throw new Error('the page did not come up')
-    await new Promise((r) => setTimeout(r, 100))
-  }
-  expect('the window shows the embedded entry page', await page('return location.href'),
-         'dorvane://localhost/index.html')
-
-  if (mode === 'program') {
-    // The session connects to the fake unit named in HELIX_ADDRESS.
-    let snap
-    for (let i = 0; i < 100; i++) {
-      snap = (await settle('helix_snapshot', {})).resolved
-      if (snap?.phase === 'connected') break
-      await new Promise((r) => setTimeout(r, 100))
-    }
-    expect('helix_snapshot shows the fake unit connected',
-           [snap?.phase, snap?.device, snap?.status?.family, snap?.status?.volume],
-           ['connected', { host: '127.0.0.1', port: Number(process.env.UNIT_PORT) }, 'helix', 30])
-    // The unit starts playing: one event for the change, one history line,
-    // and nothing more while it plays on.
-    await page(`window.__seen = []; window.__dorvane.listen('helix:state', (p) => window.__seen.push(p)); return null`)
-    const { writeFileSync } = await import('node:fs')
-    writeFileSync(process.env.UNIT_STATUS, JSON.stringify({
-      ...JSON.parse(process.env.UNIT_PLAYING), Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis' }))
-    process.kill(Number(process.env.UNIT_PID), 'SIGHUP')
-    let seen = []
-    for (let i = 0; i < 100; i++) {
-      seen = await page('return window.__seen.map((p) => [p.phase, p.status?.playing, p.status?.track])')
-      if (seen.length) break
-      await new Promise((r) => setTimeout(r, 100))
-    }
-    await new Promise((r) => setTimeout(r, 3500))  // polls go on; nothing changes
-    seen = await page('return window.__seen.map((p) => [p.phase, p.status?.playing, p.status?.track])')
-    expect('one helix:state event for the change', seen, [['connected', true, 'Blue in Green']])
-    const history = (await settle('helix_history', {})).resolved
-    expect('one history entry', history?.map((p) => [p.track, p.artist]), [['Blue in Green', 'Miles Davis']])
-    // Let the screen settle before the picture.
-    await new Promise((r) => setTimeout(r, 500))
-    execFileSync('/usr/bin/import', ['-window', 'root', screenshot])
-  } else {
-    expect('a JSON reply, arguments passed through', await settle('helix_hello', { fromSearch: true, n: [1, { a: null }] }),
-           { resolved: { echo: { fromSearch: true, n: [1, { a: null }] }, fixed: { zeta: 1, alpha: 2 } } })
-    expect('keys keep their order both ways', await page(`
-        const v = await window.__dorvane.invoke('helix_hello', { zeta: 1, alpha: 2, mid: { b: 1, a: 2 } })
-        return [Object.keys(v), Object.keys(v.fixed), Object.keys(v.echo), Object.keys(v.echo.mid)]`),
-           [['echo', 'fixed'], ['zeta', 'alpha'], ['zeta', 'alpha', 'mid'], ['b', 'a']])
-    expect('a byte reply arrives as an ArrayBuffer', await settle('helix_art', {}),
-           { resolved: { bytes: [0, 1, 2, 127, 128, 254, 255] } })
-    expect('a picture-sized byte reply arrives whole', await page(`
-        const v = new Uint8Array(await window.__dorvane.invoke('helix_art', { size: 3000001 }))
-        let wrong = 0
-        for (let i = 0; i < v.length; i++) if (v[i] !== ((i * 7) & 255)) wrong++
-        return [v.length, wrong]`), [3000001, 0])
-    expect('a {code, message} rejection', await settle('viroziv_seek', {}),
-           { rejected: { code: 'invalid', message: 'The fraction is out of range.' } })
-    expect('a bare-text rejection', await settle('app_check_update', {}),
-           { rejected: 'The update feed could not be read.' })
-    expect('a reply and events from another thread, events in order', await page(`
-        const seen = []
-        window.__dorvane.listen('helix:state', (p) => seen.push(p))
-        const reply = await window.__dorvane.invoke('helix_rescan')
-        for (let i = 0; i < 250 && seen.length < 5; i++) await new Promise((r) => setTimeout(r, 20))
-        return { reply, ns: seen.map((p) => p.n),
-                 ownProto: seen.every((p) => Object.prototype.hasOwnProperty.call(p, '__proto__')) }`),
-           { reply: null, ns: [1, 2, 3, 4, 5], ownProto: true })
-    for (const name of ['Helix_snapshot', 'helix_snapshot ', 'close', 'set_size'])
-      expect(`unknown or ungranted ${JSON.stringify(name)} is refused`, await settle(name, {}),
-             { rejected: `Command ${name} not found` })
-    expect('open_url refuses an address off the list', await settle('open_url', { url: 'https://dorvane.app/' }),
-           { rejected: 'Not allowed to open https://dorvane.app/' })
-    expect('open_url opens a listed link', await settle('open_url', { url: 'https://dorvane.app/terms/' }),
-           { resolved: null })
-    expect('is_fullscreen', await settle('is_fullscreen', {}), { resolved: false })
-    expect('start_dragging without a held button', await settle('start_dragging', {}), { resolved: null })
-    expect('set_theme follows the page into the colour scheme', await page(`
-        const dark = () => matchMedia('(prefers-color-scheme: dark)').matches
-        const until = async (want) => {
-          for (let i = 0; i < 100 && dark() !== want; i++) await new Promise((r) => setTimeout(r, 50))
-          return dark()
-        }
-        await window.__dorvane.invoke('set_theme', { theme: 'dark' }); const a = await until(true)
-        await window.__dorvane.invoke('set_theme', { theme: 'light' }); const b = await until(false)
-        await window.__dorvane.invoke('set_theme', { theme: null }); await until(false)
-        return [a, b]`), [true, false])
-    expect('the bridge cannot be replaced by the page', await page(`
-        try { window.__dorvane = null } catch {}
-        return typeof window.__dorvane.invoke`), 'function')
-    expect('an inline script the policy does not list is blocked', await page(`
-        const s = document.createElement('script')
-        s.textContent = 'window.__inlineRan = true'
-        document.head.appendChild(s)
-        await new Promise((r) => setTimeout(r, 100))
-        return window.__inlineRan === true`), false)
-    expect('HTML replies carry the policy', await page(`
-        const r = await fetch('/nope')
-        return [r.headers.get('content-type'), r.headers.get('content-security-policy')]`),
-           ['text/html', "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; " +
-                         "font-src 'self' data:; connect-src 'self' ipc:; script-src 'self'"])
-    expect('new windows are refused', await page(`return window.open('https://example.com/') === null`), true)
-    await page(`setTimeout(() => { location.href = 'https://example.com/' }, 0); return null`)
-    await new Promise((r) => setTimeout(r, 1000))
-    expect('navigating away is refused', await page('return location.href'), 'dorvane://localhost/index.html')
-  }
-} finally {
-  await call('DELETE', `/session/${id}`).catch((e) => { failures++; console.log(`FAIL ending the session: ${e}`) })
-}
-process.exit(failures ? 1 : 0)
-EOF
-
 echo "# the real program, driven, against a fake unit on loopback"
-node "$scratch/drive.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
+node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
 [ -s "$build/shell-window.png" ] || fail "no screenshot"
 lines=$(wc -l <"$XDG_DATA_HOME/app.dorvane.Dorvane/listening-log.jsonl")
 [ "$lines" -eq 1 ] || fail "expected one line in the history file, found $lines"
 echo "ok   the history file holds one line"
+echo "# the page's store: play and volume reach the unit"
+node "$source/tests/shell/unit_recorder.mjs" "$UNIT_PORT" "$scratch/asked.log" >"$scratch/recorder.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/recorder.log" && break; sleep 0.05; done
+rm -f "$XDG_DATA_HOME/app.dorvane.Dorvane/device.json"
+# The driver hands its own environment to the program: a second one names the recorder.
+HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/recorder.log") \
+  WebKitWebDriver --port=$((port + 1)) >"$scratch/driver2.log" 2>&1 &
+pids+=($!)
+node "$source/tests/shell/ui_store.mjs" $((port + 1)) "$build/dorvane" "$scratch/asked.log" || fail "play and volume from the page"
 unset HELIX_ADDRESS
 echo "# the shell with a scripted core"
-node "$scratch/drive.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"
+node "$source/tests/shell/window.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"
 grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed link did not reach the desktop's handler"
 [ "$(wc -l <"$OPENED")" -eq 1 ] || fail "the handler was asked to open more than the one listed link"
 log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
@@ -285,14 +142,20 @@ pids+=($first)
 for _ in $(seq 300); do [ -n "$(visible)" ] && break; sleep 0.2; done
 window=$(visible)
 [ "$(echo "$window" | wc -w)" -eq 1 ] || fail "expected one visible Dorvane window, got '$window'"
-xdotool windowunmap "$window"
-for _ in $(seq 200); do [ -z "$(visible)" ] && break; sleep 0.1; done
-[ -z "$(visible)" ] || fail "the window did not hide"
-timeout 60 "$build/dorvane" >"$scratch/second.log" 2>&1 || fail "the second launch exited with $?"
-for _ in $(seq 200); do [ -n "$(visible)" ] && break; sleep 0.1; done
-[ "$(visible)" = "$window" ] || fail "the second launch did not show the first window (visible: '$(visible)')"
-kill -0 "$first" || fail "the first instance ended"
-echo "ok   a second launch exits 0 and shows the first window"
+# With or without arguments: a later launch's arguments mean nothing to the
+# running program.
+for args in "" "anything" "--an-option file.txt"; do
+  xdotool windowunmap "$window"
+  for _ in $(seq 200); do [ -z "$(visible)" ] && break; sleep 0.1; done
+  [ -z "$(visible)" ] || fail "the window did not hide"
+  # shellcheck disable=SC2086
+  timeout 60 "$build/dorvane" $args >"$scratch/second.log" 2>&1 \
+    || fail "the second launch '$args' exited with $?: $(cat "$scratch/second.log")"
+  for _ in $(seq 200); do [ -n "$(visible)" ] && break; sleep 0.1; done
+  [ "$(visible)" = "$window" ] || fail "the second launch '$args' did not show the first window (visible: '$(visible)')"
+  kill -0 "$first" || fail "the first instance ended"
+  echo "ok   a second launch '$args' exits 0 and shows the first window"
+done
 
 # Closing the window the way a desktop's close button does ends the program
 # cleanly: its core stops while everything it uses is still there.

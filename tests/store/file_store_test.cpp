@@ -1,4 +1,4 @@
-// ctest-label: session
+// ctest-label: session store
 #include "store/file_store.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +101,15 @@ TEST(FileStore, MissingFileLoadsAsNoneAndIsNotCreated) {
   store::FileStore s(dir.path() / "absent");
   EXPECT_EQ(s.load(), std::nullopt);
   EXPECT_FALSE(fs::exists(dir.path() / "absent"));
+}
+
+TEST(FileStore, AFolderInPlaceOfTheFileLoadsAsNone) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "device.json" / "inside");
+  store::FileStore s(dir.path());
+  logging::Capture capture;
+  EXPECT_EQ(s.load(), std::nullopt);
+  EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(FileStore, FailedSavesAreLoggedAndNotReported) {

@@ -28,7 +28,9 @@
 #include "helix/client/radio_trail.hpp"
 #include "helix/client/retry.hpp"
 #include "helix/client/rip.hpp"
+#include "helix/client/search_kind.hpp"
 #include "helix/client/transport.hpp"
+#include "helix/b_series/items.hpp"
 #include "helix/model/device_addr.hpp"
 #include "helix/model/status.hpp"
 
@@ -49,6 +51,7 @@ struct ClientSettings {
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
+using ItemsResult = std::expected<std::vector<b_series::Item>, HelixError>;
 
 class HelixClient {
  public:
@@ -78,6 +81,10 @@ class HelixClient {
   Gate& request_gate() { return request_gate_; }
   // One file transfer at a time, beside the ordinary requests.
   Gate& transfer_gate() { return transfer_gate_; }
+  // Held from the read to the write of a settings change, so two changes
+  // never write back each other's old values. The request gate is still let
+  // go between the two requests.
+  Gate& settings_gate() { return settings_gate_; }
 
   const Settings& settings() const { return settings_; }
 
@@ -169,6 +176,24 @@ class HelixClient {
   boost::asio::awaitable<RadioItems> radio_top(model::DeviceAddr addr);
   boost::asio::awaitable<RadioItems> radio_back(model::DeviceAddr addr);
   boost::asio::awaitable<RadioItems> radio_open(model::DeviceAddr addr, std::uint32_t index);
+  // A B-series command whose reply is a library list: its items in the
+  // unit's order, retried on no answer. A reply with no list is BadReply.
+  boost::asio::awaitable<ItemsResult> b_series_items(model::DeviceAddr addr, std::string command);
+  // One page of a library search for `kind`; the text is trimmed and
+  // guarded, the count bounded to 1..1000, the offset sent as given.
+  boost::asio::awaitable<ItemsResult> b_series_search(model::DeviceAddr addr, SearchKind kind,
+                                                      std::string text, std::uint32_t offset,
+                                                      std::uint32_t count);
+  // The search's path at `ms`: the stamp stands just before the text, which
+  // stays the last parameter.
+  static std::string b_series_search_path(std::string_view cgi, SearchKind kind,
+                                          std::string_view text, std::uint32_t offset,
+                                          std::uint32_t count, std::uint64_t ms);
+
+  // The unit's generic-settings object, members in the unit's order; a reply
+  // that is no JSON object is BadReply.
+  boost::asio::awaitable<std::expected<json::Value, HelixError>> generic_settings(
+      model::DeviceAddr addr);
 
   // Refuses a B-series unit; a unit not yet identified passes.
   std::expected<void, HelixError> helix_only(const model::DeviceAddr& addr) const;
@@ -192,6 +217,7 @@ class HelixClient {
   std::shared_ptr<Transport> pooled_;
   Gate request_gate_;
   Gate transfer_gate_;
+  Gate settings_gate_;
   // The per-unit tables. Each lock is held for one lookup or write, never
   // across a wait; entries are never removed.
   mutable std::mutex protocols_mutex_;

@@ -1,5 +1,7 @@
 // The run loop: search, choose, stay connected, wait; one phase at a time.
 #include <fmt/format.h>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 
@@ -43,9 +45,19 @@ asio::awaitable<T> back_on_strand(asio::awaitable<T> call) {
   co_return result;
 }
 
-// The pause before the loop starts over after a phase failed unexpectedly,
-// so a failure that keeps coming back cannot spin.
-constexpr std::chrono::seconds RESTART_PAUSE{1};
+// The pauses before the loop starts over after a phase failed unexpectedly:
+// doubling from the first to the longest, so a failure that comes back on
+// every start neither spins nor floods the log. A start that ran as long as
+// the longest pause before failing counts as healthy, and the pauses begin
+// again from the first.
+constexpr std::chrono::seconds FIRST_RESTART_PAUSE{1};
+constexpr std::chrono::seconds LONGEST_RESTART_PAUSE{60};
+
+std::chrono::seconds restart_pause(std::uint32_t failures_in_a_row) {
+  std::chrono::seconds pause = FIRST_RESTART_PAUSE;
+  for (std::uint32_t i = 1; i < failures_in_a_row && pause < LONGEST_RESTART_PAUSE; ++i) pause *= 2;
+  return std::min(pause, LONGEST_RESTART_PAUSE);
+}
 
 std::string failure_text(const std::exception_ptr& failure) {
   try {
@@ -66,6 +78,8 @@ asio::awaitable<void> Session::run(std::shared_ptr<Session> self,
                                    std::shared_ptr<ControlQueue> inbox) {
   const Search start{.attempt = 0, .keep_unit = false, .probe_known = true};
   Next next = start;
+  std::uint32_t failures_in_a_row = 0;
+  Instant started = self->clock_->now();
   for (;;) {
     // The loop runs for the session's life: a phase that throws (a listener
     // that throws, a failure that was never turned into a value) must not
@@ -88,7 +102,10 @@ asio::awaitable<void> Session::run(std::shared_ptr<Session> self,
     }
     if (!failure) continue;
     warn(fmt::format("The session's run loop failed: {}. Starting over.", failure_text(failure)));
-    co_await self->clock_->sleep_for(RESTART_PAUSE);
+    if (self->clock_->now() - started >= LONGEST_RESTART_PAUSE) failures_in_a_row = 0;
+    if (failures_in_a_row < std::numeric_limits<std::uint32_t>::max()) ++failures_in_a_row;
+    co_await self->clock_->sleep_for(restart_pause(failures_in_a_row));
+    started = self->clock_->now();
     next = start;
   }
 }

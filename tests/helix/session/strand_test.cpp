@@ -195,4 +195,67 @@ TEST(SessionStrand, AFailingPhaseStartsTheLoopOverAfterAPause) {
   EXPECT_FALSE(rig.units().calls(kit::SessionFakeUnits::Call::Kind::Poll).empty());
 }
 
+TEST(SessionStrand, AFailureOnEveryStartBacksOffAndAHealthyRunStartsTheLadderAgain) {
+  using std::chrono::seconds;
+  const DeviceAddr unit = session_addr("10.0.0.7");
+  kit::SessionRig rig({.remembered = unit});
+  rig.units().identify_always(unit, kit::SessionFakeUnits::ok(session_status(1)));
+  bool breaking = true;
+  rig.on_publish = [&](const Snapshot& s) {
+    if (s.phase == Phase::connected && breaking) throw std::runtime_error("listener broke");
+  };
+  logging::Capture log;
+  const auto starts = [&] {
+    std::vector<seconds> at;
+    for (const auto& p : rig.published())
+      if (p.snapshot.phase == Phase::searching)
+        at.push_back(std::chrono::duration_cast<seconds>(p.at));
+    return at;
+  };
+  const auto failures = [&] {
+    std::size_t n = 0;
+    for (const auto& l : log.lines("dorvane_lib::helix::session"))
+      n += l.level == logging::Level::Warn &&
+           l.message == "The session's run loop failed: listener broke. Starting over.";
+    return n;
+  };
+
+  rig.start();
+  rig.time().advance(seconds(400));
+  // Each start connects at once and fails: pauses of 1, 2, 4 ... 60 s.
+  EXPECT_EQ(starts(), (std::vector<seconds>{seconds(1), seconds(3), seconds(7), seconds(15),
+                                            seconds(31), seconds(63), seconds(123), seconds(183),
+                                            seconds(243), seconds(303), seconds(363)}));
+  EXPECT_EQ(failures(), 12u);
+
+  // Mended, the loop stays connected; failures long after start from 1 s again.
+  rig.time().advance(seconds(60));
+  breaking = false;
+  rig.time().advance(seconds(120));
+  ASSERT_EQ(rig.last().phase, Phase::connected);
+  breaking = true;
+  const auto before = rig.published().size();
+  const auto adopted = rig.time().elapsed();
+  rig.session().adopt({unit, session_status(2)});
+  rig.time().advance(seconds(10));
+  breaking = false;
+  rig.time().advance(seconds(10));
+  std::vector<std::pair<Phase, std::chrono::milliseconds>> after;
+  for (std::size_t i = before; i < rig.published().size(); ++i)
+    after.emplace_back(rig.published()[i].snapshot.phase,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                           rig.published()[i].at - adopted));
+  using std::chrono::milliseconds;
+  EXPECT_EQ(after, (std::vector<std::pair<Phase, milliseconds>>{
+                       {Phase::connected, milliseconds(0)},
+                       {Phase::searching, milliseconds(1000)},
+                       {Phase::connected, milliseconds(1000)},
+                       {Phase::searching, milliseconds(3000)},
+                       {Phase::connected, milliseconds(3000)},
+                       {Phase::searching, milliseconds(7000)},
+                       {Phase::connected, milliseconds(7000)},
+                       {Phase::searching, milliseconds(15000)},
+                       {Phase::connected, milliseconds(15000)}}));
+}
+
 }  // namespace
