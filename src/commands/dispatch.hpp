@@ -31,6 +31,9 @@ struct Settings;
 namespace web_images {
 struct Settings;
 }
+namespace musicbrainz {
+struct Settings;
+}
 
 namespace commands {
 
@@ -50,6 +53,8 @@ struct Context {
   std::shared_ptr<outside::Http> outside = nullptr;
   // The picture client's settings; none: the program's own.
   std::shared_ptr<const web_images::Settings> pictures = nullptr;
+  // Where the disc lookup asks; the public services when none.
+  std::shared_ptr<const musicbrainz::Settings> musicbrainz = nullptr;
   // The update the last check found, kept for the install.
   std::shared_ptr<updates::Pending> pending = nullptr;
   // The updater's settings; none: the build's own.

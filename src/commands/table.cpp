@@ -7,6 +7,7 @@
 #include "commands/b_series_edits.hpp"
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
+#include "commands/disc_lookup.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
@@ -89,6 +90,7 @@ const auto table = std::to_array<CommandEntry>({
     task_command("helix_art", helix_art),
     waking_task("viroziv_rip", viroziv_rip),
     task_command("viroziv_cd_matches", viroziv_cd_matches),
+    task_command("viroziv_disc_lookup", viroziv_disc_lookup),
     task_command("viroziv_unit_info", viroziv_unit_info),
     task_command("viroziv_unit_log", viroziv_unit_log),
     task_command("viroziv_usb_folder", viroziv_usb_folder),
