@@ -1,0 +1,347 @@
+// The frame, the connection screen, the update banner and the opening, in
+// the built page with a fake shell.
+import { describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { bSeriesStatus, connected, helixStatus, reply, snapshot, until, useHarness } from './harness.mjs'
+
+const harness = useHarness()
+const helixCdCard = () => connected(helixStatus({ cdReady: true, sdMounted: true }))
+
+describe('connection screen', () => {
+  it('shows each phase with its texts', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot({ scan: { scanned: 12, total: 48, networks: ['192.168.1.0/24', '10.0.0.0/24'] } }) })
+    const { page } = ui
+    await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
+    await page.getByText('192.168.1.0/24, 10.0.0.0/24 · 12 / 48').waitFor()
+    assert.equal(await page.getByRole('progressbar', { name: 'Search progress' }).getAttribute('aria-valuenow'), '25')
+    await ui.shots('connection', 'searching')
+
+    await ui.push(snapshot({ scan: { scanned: 0, total: 0, networks: [] } }))
+    await page.getByText('local network · 0 / 0').waitFor()
+    assert.equal(await page.getByRole('progressbar').getAttribute('aria-valuenow'), '0')
+    await ui.push(snapshot())
+    await page.getByText('Trying its last known address').waitFor()
+
+    const candidates = [
+      { device: { host: '192.168.1.50', port: 80 }, status: helixStatus({ track: 'So What' }) },
+      { device: { host: 'unit-7.lan', port: 8080 }, status: bSeriesStatus({ playing: true }) },
+      { device: { host: '192.168.1.70', port: 80 }, status: helixStatus({ zone: null }) },
+    ]
+    await ui.push(snapshot({ phase: 'choosing', candidates }))
+    await page.getByRole('heading', { name: 'Which Viroziv?' }).waitFor()
+    await page.getByText('3 answered on your network.').waitFor()
+    const rows = page.getByRole('listitem')
+    assert.deepEqual(await rows.allInnerTexts().then((t) => t.map((x) => x.replace(/\s+/g, ' ').trim())), [
+      'Living Room Helix So What 192.168.1.50',
+      'Viroziv Viroziv B-series Playing unit-7.lan:8080',
+      'Helix Helix Idle 192.168.1.70',
+    ])
+    await ui.shots('connection', 'choosing')
+    await page.getByRole('button', { name: /unit-7\.lan:8080/ }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_connect'))
+    assert.deepEqual(await ui.args('helix_connect'), [{ address: 'unit-7.lan:8080' }])
+    await ui.close()
+  })
+
+  it('gives the hint of a failed search, a countdown, and a search again', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), clock: true })
+    const { page } = ui
+    await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
+    await page.getByText('Is the Viroziv switched on?').waitFor()
+    await page.getByText('Is this computer on the same network as it?').waitFor()
+    const now = await page.evaluate(() => Date.now())
+    await ui.push(snapshot({ phase: 'notFound', hint: 'offline', retryAt: now + 7200 }))
+    await page.getByText('This computer is not connected to a network.').waitFor()
+    await page.getByText('Trying again in 8 s').waitFor()
+    await ui.push(snapshot({ phase: 'notFound', hint: 'localNetworkDenied', retryAt: now - 5000 }))
+    await page.getByText('Trying again in 0 s').waitFor()
+    const denied = page.getByText(/appears to be blocking Dorvane/)
+    assert.equal(
+      (await denied.innerText()).replace(/\s+/g, ' ').trim(),
+      "This computer appears to be blocking Dorvane from your network. Check your firewall's settings and allow Dorvane.",
+    )
+    assert.equal(await page.locator('strong').innerText(), "your firewall's settings")
+    await ui.shots('connection', 'not-found-denied')
+    await page.getByRole('button', { name: 'Search again' }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'))
+    await ui.close()
+  })
+
+  it('connects by address, keeping a refused text with the core\'s message', async () => {
+    const ui = await harness.openPage({
+      snapshot: snapshot({ phase: 'notFound' }),
+      replies: {
+        helix_connect: (args, kit) =>
+          args.address === 'nonsense' ? kit.reject({ code: 'invalid', message: "enter the Helix's address, for example 192.168.1.50" }) : null,
+      },
+    })
+    const { page } = ui
+    const field = page.getByRole('textbox', { name: "The Viroziv's address" })
+    const connect = page.getByRole('button', { name: 'Connect' })
+    assert.equal(await field.getAttribute('placeholder'), '192.168.1.50')
+    assert.equal(await connect.isDisabled(), true)
+    await field.fill('   ')
+    assert.equal(await connect.isDisabled(), true)
+    await field.fill('nonsense')
+    await field.press('Enter')
+    await page.getByRole('alert').filter({ hasText: "enter the Helix's address, for example 192.168.1.50" }).waitFor()
+    assert.equal(await field.inputValue(), 'nonsense')
+    await field.fill(' 10.0.0.9:8080')
+    await connect.click()
+    await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_connect').length === 2)
+    assert.deepEqual(await ui.args('helix_connect'), [{ address: 'nonsense' }, { address: ' 10.0.0.9:8080' }])
+    await until(page, () => document.querySelector('input[aria-label="The Viroziv\'s address"]').value === '')
+    assert.equal(await page.getByRole('alert').filter({ hasText: 'enter' }).count(), 0)
+    await ui.close()
+  })
+
+  it('reads "Trying…" while a try runs', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_connect: reply.never() } })
+    const { page } = ui
+    await page.getByRole('textbox', { name: "The Viroziv's address" }).fill('10.0.0.9')
+    await page.getByRole('button', { name: 'Connect' }).click()
+    const trying = page.getByRole('button', { name: 'Trying…' })
+    await trying.waitFor()
+    assert.equal(await trying.isDisabled(), true)
+    await ui.close()
+  })
+})
+
+describe('frame', () => {
+  it('lays out the player with its tabs, and dims it while the unit is lost', async () => {
+    const ui = await harness.openPage({ snapshot: helixCdCard() })
+    const { page } = ui
+    const tabs = page.getByRole('tablist', { name: 'Library' }).getByRole('tab')
+    await tabs.first().waitFor()
+    assert.deepEqual(await tabs.allInnerTexts().then((t) => t.map((x) => x.trim())), ['CD', 'SD Card', 'Radio', 'History', 'Settings'])
+    assert.equal(await page.getByRole('tab', { name: 'CD' }).getAttribute('aria-selected'), 'true')
+    await page.getByTitle('Switch device').waitFor()
+    await page.getByRole('button', { name: 'Visualiser' }).waitFor()
+    await ui.shots('frame', 'helix')
+
+    await ui.push(snapshot({ phase: 'reconnecting', device: { host: '192.168.1.50', port: 80 }, status: helixStatus() }))
+    await page.getByText('Lost touch with the Helix. Looking for it again…', { exact: true }).first().waitFor()
+    await until(page, () => getComputedStyle(document.querySelector('.player')).pointerEvents === 'none')
+    await ui.shots('frame', 'lost')
+    await ui.push(snapshot())
+    await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
+    await until(page, () => !document.querySelector('[role="tablist"]'))
+    await ui.close()
+  })
+
+  it('moves through the tabs with the arrow keys and swaps a family\'s tabs', async () => {
+    const ui = await harness.openPage({ snapshot: connected(helixStatus({ sdMounted: true })) })
+    const { page } = ui
+    // A card and no disc opens on the card.
+    const sd = page.getByRole('tab', { name: 'SD Card' })
+    await until(page, () => document.querySelector('#tab-sd')?.getAttribute('aria-selected') === 'true')
+    await sd.focus()
+    await page.keyboard.press('ArrowRight')
+    assert.equal(await page.getByRole('tab', { name: 'Radio' }).getAttribute('aria-selected'), 'true')
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'tab-radio')
+    await page.keyboard.press('ArrowLeft')
+    await page.keyboard.press('ArrowLeft')
+    assert.equal(await page.getByRole('tab', { name: 'CD' }).getAttribute('aria-selected'), 'true')
+    await page.keyboard.press('ArrowLeft')
+    assert.equal(await page.getByRole('tab', { name: 'Settings' }).getAttribute('aria-selected'), 'true')
+    await page.getByRole('tab', { name: 'SD Card' }).click()
+
+    await ui.push(connected(bSeriesStatus()))
+    await until(page, () => document.querySelector('#tab-library')?.getAttribute('aria-selected') === 'true')
+    const names = await page.getByRole('tab').allInnerTexts()
+    assert.deepEqual(names.map((x) => x.trim()), ['Library', 'Playlists', 'CD', 'USB', 'Radio', 'History', 'Settings'])
+    await ui.shots('frame', 'b-series')
+    await ui.close()
+  })
+
+  it('keeps the shortcuts out of fields, all but find', async () => {
+    const ui = await harness.openPage({ snapshot: connected(helixStatus({ volume: 98 })), replies: { helix_press: null, helix_set_volume: null } })
+    const { page } = ui
+    await page.getByRole('tab', { name: 'History' }).click()
+    await page.locator('body').press(' ')
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_press'))
+    assert.deepEqual(await ui.args('helix_press'), [{ key: 'play' }])
+
+    // Find from History goes to the CD tab and its filter.
+    await page.keyboard.press('Control+f')
+    const filter = page.getByRole('textbox', { name: 'Filter tracks' })
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Filter tracks')
+    await page.keyboard.type('a b')
+    assert.equal(await filter.inputValue(), 'a b')
+    await page.keyboard.press('Control+ArrowRight')
+    await page.keyboard.press('v')
+    assert.equal(await filter.inputValue(), 'a bv')
+    await page.keyboard.press('Escape')
+    assert.equal(await filter.inputValue(), '')
+
+    // Space on a focused button only activates it.
+    await page.getByRole('tab', { name: 'Settings' }).focus()
+    await page.keyboard.press(' ')
+    await page.getByRole('tab', { name: 'CD' }).focus()
+    await page.keyboard.press('Meta+ArrowUp')
+    await page.waitForTimeout(300)
+    assert.deepEqual(await ui.args('helix_set_volume'), [{ volume: 100 }])
+    await page.locator('body').click({ position: { x: 500, y: 700 } })
+    await page.keyboard.press('Control+ArrowLeft')
+    await page.keyboard.press('Meta+ArrowRight')
+    await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_press').length === 3)
+    assert.deepEqual(await ui.args('helix_press'), [{ key: 'play' }, { key: 'back' }, { key: 'next' }])
+    await page.keyboard.press('v')
+    await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
+    await page.keyboard.press('Escape')
+    await until(page, () => !document.querySelector('[role="dialog"]'))
+    await ui.close()
+  })
+
+  it('picks a zone from its list, and only another zone', async () => {
+    const ui = await harness.openPage({ snapshot: connected(), replies: { helix_pick_zone: null } })
+    const { page } = ui
+    const pill = page.getByRole('button', { name: 'Living Room' })
+    await pill.click()
+    const list = page.getByRole('listbox', { name: 'Zone' })
+    await list.waitFor()
+    await ui.shots('frame', 'zones')
+    await page.getByRole('option', { name: 'Living Room' }).click()
+    await until(page, () => !document.querySelector('[role="listbox"]'))
+    await pill.click()
+    await page.keyboard.press('ArrowDown')
+    await page.keyboard.press('Enter')
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_pick_zone'))
+    assert.deepEqual(await ui.args('helix_pick_zone'), [{ zone: 'Kitchen' }])
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-haspopup')), 'listbox')
+    await ui.close()
+  })
+
+  it('offers a rescan and the address form from the device menu', async () => {
+    const ui = await harness.openPage({ snapshot: connected(undefined, { device: { host: 'unit-7.lan', port: 8080 } }), replies: { helix_rescan: null } })
+    const { page } = ui
+    await page.getByTitle('Switch device').click()
+    await page.getByText('Connected to a Helix at unit-7.lan:8080').waitFor()
+    await ui.shots('frame', 'device-menu')
+    await page.keyboard.press('Escape')
+    await until(page, () => !document.querySelector('[role="menu"]'))
+    assert.equal(await page.evaluate(() => document.activeElement?.title), 'Switch device')
+    await page.getByTitle('Switch device').click()
+    await page.getByRole('menuitem', { name: /Switch device…/ }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'))
+    await page.getByTitle('Switch device').click()
+    await page.getByRole('menuitem', { name: 'Connect by address…' }).click()
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === "The Viroziv's address")
+    assert.equal(await page.getByRole('tab', { name: 'Settings' }).getAttribute('aria-selected'), 'true')
+    await ui.close()
+  })
+
+  it('switches columns from the bottom bar on a narrow window', async () => {
+    const ui = await harness.openPage({ snapshot: helixCdCard(), viewport: { width: 700, height: 740 } })
+    const { page } = ui
+    const bar = page.getByRole('navigation', { name: 'Sections' })
+    await bar.waitFor()
+    assert.deepEqual((await bar.getByRole('button').allInnerTexts()).map((x) => x.trim()), ['Playing', 'CD', 'SD Card', 'Radio', 'History', 'Settings'])
+    await page.getByRole('region', { name: 'Now playing' }).waitFor()
+    await bar.getByRole('button', { name: 'History' }).click()
+    await page.getByRole('tabpanel', { name: 'History' }).waitFor()
+    assert.equal(await page.getByRole('region', { name: 'Now playing' }).count(), 0)
+    await bar.getByRole('button', { name: 'Playing' }).click()
+    await page.getByRole('region', { name: 'Now playing' }).waitFor()
+    await ui.close()
+  })
+
+  it('gives each notice tone its live region and dismisses it on a click', async () => {
+    const ui = await harness.openPage({
+      snapshot: connected(),
+      replies: { helix_press: reply.reject({ code: 'timeout', message: 'The Viroziv took too long to answer.' }) },
+    })
+    const { page } = ui
+    await page.getByRole('button', { name: 'Play' }).click()
+    const notice = page.getByRole('alert').getByRole('button', { name: 'The Viroziv took too long to answer.' })
+    await notice.waitFor()
+    assert.equal(await notice.getAttribute('title'), 'Click to dismiss')
+    await ui.shots('frame', 'notice')
+    await notice.click()
+    await until(page, () => !document.querySelector('[title="Click to dismiss"]'))
+    await ui.close()
+  })
+})
+
+describe('update banner', () => {
+  const offer = { version: '1.1.0', notes: 'Fixes.' }
+  it('offers the install, and "Later" hides it', async () => {
+    const ui = await harness.openPage({
+      snapshot: connected(),
+      replies: {
+        app_updates_enabled: true,
+        app_update_stalled: null,
+        app_check_update: offer,
+        app_install_update: reply.reject('The download was cut short.'),
+      },
+    })
+    const { page } = ui
+    await page.getByText('Dorvane 1.1.0 is available.').waitFor()
+    await ui.shots('frame', 'update')
+    await page.getByRole('button', { name: 'Install and restart' }).click()
+    await page.getByText('The download was cut short.').waitFor()
+    await page.getByRole('button', { name: 'Later' }).click()
+    await until(page, () => !document.body.innerText.includes('is available.'))
+    await ui.close()
+  })
+
+  it('shows a stalled update with "Try again" and "Download"', async () => {
+    const ui = await harness.openPage({
+      snapshot: connected(),
+      replies: { app_updates_enabled: true, app_update_stalled: '1.1.0', app_check_update: offer, app_install_update: reply.never() },
+    })
+    const { page } = ui
+    await page.getByText("It didn't install last time. Try again, or download it from the website.").waitFor()
+    await page.getByRole('button', { name: 'Download' }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'open_url'))
+    assert.deepEqual(await ui.args('open_url'), [{ url: 'https://dorvane.app/download/' }])
+    await page.getByRole('button', { name: 'Try again' }).click()
+    await page.getByText('Installing Dorvane 1.1.0…').waitFor()
+    assert.equal(await page.getByRole('button', { name: 'Later' }).count(), 0)
+    await ui.close()
+  })
+
+  it('never shows without an update feed', async () => {
+    const ui = await harness.openPage({ snapshot: connected(), replies: { app_updates_enabled: false, app_update_stalled: null } })
+    await ui.page.waitForTimeout(300)
+    assert.equal((await ui.names()).includes('app_check_update'), false)
+    await ui.close()
+  })
+})
+
+describe('opening', () => {
+  it('is skipped by the first key, and a second key does nothing more', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot(), reducedMotion: 'no-preference' })
+    const { page } = ui
+    const overlay = page.locator('.opening')
+    await overlay.waitFor()
+    assert.equal(await overlay.getAttribute('aria-hidden'), 'true')
+    await page.keyboard.press('a')
+    await page.waitForTimeout(200)
+    await page.keyboard.press('b')
+    // The skipped exit: 550 ms of sweep and 1100 ms of flight at most.
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 4000 })
+    await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
+    assert.equal(await page.locator('[data-landing="logo"]').evaluate((el) => getComputedStyle(el).opacity), '1')
+    await ui.close()
+  })
+
+  it('keeps searching while it plays, and gives way with reduced motion at once', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_rescan: null } })
+    const { page } = ui
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 1500 })
+    // The reduced opening still asked for one more search rather than showing "not found" at once.
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'))
+    await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
+    await ui.close()
+  })
+
+  it('shows "offline" at once, with no forced search', async () => {
+    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound', hint: 'offline' }), reducedMotion: 'no-preference', replies: { helix_rescan: null } })
+    const { page } = ui
+    await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
+    await page.waitForTimeout(1500)
+    assert.equal((await ui.names()).includes('helix_rescan'), false)
+    await ui.close()
+  })
+})
