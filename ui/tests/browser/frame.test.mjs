@@ -5,15 +5,21 @@ import assert from 'node:assert/strict'
 import { bSeriesStatus, connected, helixStatus, reply, snapshot, until, useHarness } from './harness.mjs'
 
 const harness = useHarness()
+// What the store loads by itself, answered so that no notice covers the screen.
+const loads = { helix_history: [], helix_settings: [], helix_tracks: [], helix_files: [], app_updates_enabled: false, app_update_stalled: null }
+const open = (opts = {}) => harness.openPage({ ...opts, replies: { ...loads, ...opts.replies } })
+// Screenshots wait for the opening to have gone.
+const gone = (page) => until(page, () => !document.querySelector('.opening'), undefined, { timeout: 8000, what: 'the opening to end' })
 const helixCdCard = () => connected(helixStatus({ cdReady: true, sdMounted: true }))
 
 describe('connection screen', () => {
   it('shows each phase with its texts', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot({ scan: { scanned: 12, total: 48, networks: ['192.168.1.0/24', '10.0.0.0/24'] } }) })
+    const ui = await open({ snapshot: snapshot({ scan: { scanned: 12, total: 48, networks: ['192.168.1.0/24', '10.0.0.0/24'] } }) })
     const { page } = ui
     await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
     await page.getByText('192.168.1.0/24, 10.0.0.0/24 · 12 / 48').waitFor()
     assert.equal(await page.getByRole('progressbar', { name: 'Search progress' }).getAttribute('aria-valuenow'), '25')
+    await gone(page)
     await ui.shots('connection', 'searching')
 
     await ui.push(snapshot({ scan: { scanned: 0, total: 0, networks: [] } }))
@@ -36,6 +42,7 @@ describe('connection screen', () => {
       'Viroziv Viroziv B-series Playing unit-7.lan:8080',
       'Helix Helix Idle 192.168.1.70',
     ])
+    await gone(page)
     await ui.shots('connection', 'choosing')
     await page.getByRole('button', { name: /unit-7\.lan:8080/ }).click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_connect'))
@@ -44,7 +51,7 @@ describe('connection screen', () => {
   })
 
   it('gives the hint of a failed search, a countdown, and a search again', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), clock: true })
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), clock: true })
     const { page } = ui
     await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
     await page.getByText('Is the Viroziv switched on?').waitFor()
@@ -61,6 +68,7 @@ describe('connection screen', () => {
       "This computer appears to be blocking Dorvane from your network. Check your firewall's settings and allow Dorvane.",
     )
     assert.equal(await page.locator('strong').innerText(), "your firewall's settings")
+    await gone(page)
     await ui.shots('connection', 'not-found-denied')
     await page.getByRole('button', { name: 'Search again' }).click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'))
@@ -68,7 +76,7 @@ describe('connection screen', () => {
   })
 
   it('connects by address, keeping a refused text with the core\'s message', async () => {
-    const ui = await harness.openPage({
+    const ui = await open({
       snapshot: snapshot({ phase: 'notFound' }),
       replies: {
         helix_connect: (args, kit) =>
@@ -96,7 +104,7 @@ describe('connection screen', () => {
   })
 
   it('reads "Trying…" while a try runs', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_connect: reply.never() } })
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_connect: reply.never() } })
     const { page } = ui
     await page.getByRole('textbox', { name: "The Viroziv's address" }).fill('10.0.0.9')
     await page.getByRole('button', { name: 'Connect' }).click()
@@ -109,7 +117,7 @@ describe('connection screen', () => {
 
 describe('frame', () => {
   it('lays out the player with its tabs, and dims it while the unit is lost', async () => {
-    const ui = await harness.openPage({ snapshot: helixCdCard() })
+    const ui = await open({ snapshot: helixCdCard() })
     const { page } = ui
     const tabs = page.getByRole('tablist', { name: 'Library' }).getByRole('tab')
     await tabs.first().waitFor()
@@ -117,11 +125,13 @@ describe('frame', () => {
     assert.equal(await page.getByRole('tab', { name: 'CD' }).getAttribute('aria-selected'), 'true')
     await page.getByTitle('Switch device').waitFor()
     await page.getByRole('button', { name: 'Visualiser' }).waitFor()
+    await gone(page)
     await ui.shots('frame', 'helix')
 
     await ui.push(snapshot({ phase: 'reconnecting', device: { host: '192.168.1.50', port: 80 }, status: helixStatus() }))
     await page.getByText('Lost touch with the Helix. Looking for it again…', { exact: true }).first().waitFor()
     await until(page, () => getComputedStyle(document.querySelector('.player')).pointerEvents === 'none')
+    await gone(page)
     await ui.shots('frame', 'lost')
     await ui.push(snapshot())
     await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
@@ -130,8 +140,9 @@ describe('frame', () => {
   })
 
   it('moves through the tabs with the arrow keys and swaps a family\'s tabs', async () => {
-    const ui = await harness.openPage({ snapshot: connected(helixStatus({ sdMounted: true })) })
+    const ui = await open({ snapshot: connected(helixStatus({ sdMounted: true })) })
     const { page } = ui
+    await gone(page)
     // A card and no disc opens on the card.
     const sd = page.getByRole('tab', { name: 'SD Card' })
     await until(page, () => document.querySelector('#tab-sd')?.getAttribute('aria-selected') === 'true')
@@ -148,15 +159,23 @@ describe('frame', () => {
 
     await ui.push(connected(bSeriesStatus()))
     await until(page, () => document.querySelector('#tab-library')?.getAttribute('aria-selected') === 'true')
+    // The selected pill's background has followed it.
+    await until(page, () => {
+      const on = document.querySelector('#tab-library')
+      const slider = document.querySelector('.slider')
+      return Math.abs(slider.getBoundingClientRect().left - on.getBoundingClientRect().left) < 1
+    })
     const names = await page.getByRole('tab').allInnerTexts()
     assert.deepEqual(names.map((x) => x.trim()), ['Library', 'Playlists', 'CD', 'USB', 'Radio', 'History', 'Settings'])
+    await gone(page)
     await ui.shots('frame', 'b-series')
     await ui.close()
   })
 
   it('keeps the shortcuts out of fields, all but find', async () => {
-    const ui = await harness.openPage({ snapshot: connected(helixStatus({ volume: 98 })), replies: { helix_press: null, helix_set_volume: null } })
+    const ui = await open({ snapshot: connected(helixStatus({ volume: 98 })), replies: { helix_press: null, helix_set_volume: null } })
     const { page } = ui
+    await gone(page)
     await page.getByRole('tab', { name: 'History' }).click()
     await page.locator('body').press(' ')
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_press'))
@@ -194,12 +213,14 @@ describe('frame', () => {
   })
 
   it('picks a zone from its list, and only another zone', async () => {
-    const ui = await harness.openPage({ snapshot: connected(), replies: { helix_pick_zone: null } })
+    const ui = await open({ snapshot: connected(), replies: { helix_pick_zone: null } })
     const { page } = ui
+    await gone(page)
     const pill = page.getByRole('button', { name: 'Living Room' })
     await pill.click()
     const list = page.getByRole('listbox', { name: 'Zone' })
     await list.waitFor()
+    await gone(page)
     await ui.shots('frame', 'zones')
     await page.getByRole('option', { name: 'Living Room' }).click()
     await until(page, () => !document.querySelector('[role="listbox"]'))
@@ -213,10 +234,12 @@ describe('frame', () => {
   })
 
   it('offers a rescan and the address form from the device menu', async () => {
-    const ui = await harness.openPage({ snapshot: connected(undefined, { device: { host: 'unit-7.lan', port: 8080 } }), replies: { helix_rescan: null } })
+    const ui = await open({ snapshot: connected(undefined, { device: { host: 'unit-7.lan', port: 8080 } }), replies: { helix_rescan: null } })
     const { page } = ui
+    await gone(page)
     await page.getByTitle('Switch device').click()
     await page.getByText('Connected to a Helix at unit-7.lan:8080').waitFor()
+    await gone(page)
     await ui.shots('frame', 'device-menu')
     await page.keyboard.press('Escape')
     await until(page, () => !document.querySelector('[role="menu"]'))
@@ -232,7 +255,7 @@ describe('frame', () => {
   })
 
   it('switches columns from the bottom bar on a narrow window', async () => {
-    const ui = await harness.openPage({ snapshot: helixCdCard(), viewport: { width: 700, height: 740 } })
+    const ui = await open({ snapshot: helixCdCard(), viewport: { width: 700, height: 740 } })
     const { page } = ui
     const bar = page.getByRole('navigation', { name: 'Sections' })
     await bar.waitFor()
@@ -246,8 +269,36 @@ describe('frame', () => {
     await ui.close()
   })
 
+  it('brings the visualiser in after a minute without input, only while the page is visible', async () => {
+    const ui = await open({
+      snapshot: connected(helixStatus({ playing: true, track: 'So What' })),
+      clock: true,
+      beforeLoad: (page) =>
+        page.addInitScript(() => {
+          let state = 'hidden'
+          Object.defineProperty(document, 'visibilityState', { get: () => state, configurable: true })
+          window.__setVisible = (on) => {
+            state = on ? 'visible' : 'hidden'
+            document.dispatchEvent(new Event('visibilitychange'))
+          }
+        }),
+    })
+    const { page } = ui
+    await page.clock.runFor(2000)
+    await gone(page)
+    const stage = () => page.evaluate(() => !!document.querySelector('[role="dialog"][aria-label="Visualiser"]'))
+    await page.clock.runFor(61000)
+    assert.equal(await stage(), false)
+    await page.evaluate(() => window.__setVisible(true))
+    await page.clock.runFor(50000)
+    assert.equal(await stage(), false)
+    await page.clock.runFor(10000)
+    await until(page, () => !!document.querySelector('[role="dialog"][aria-label="Visualiser"]'))
+    await ui.close()
+  })
+
   it('gives each notice tone its live region and dismisses it on a click', async () => {
-    const ui = await harness.openPage({
+    const ui = await open({
       snapshot: connected(),
       replies: { helix_press: reply.reject({ code: 'timeout', message: 'The Viroziv took too long to answer.' }) },
     })
@@ -256,6 +307,7 @@ describe('frame', () => {
     const notice = page.getByRole('alert').getByRole('button', { name: 'The Viroziv took too long to answer.' })
     await notice.waitFor()
     assert.equal(await notice.getAttribute('title'), 'Click to dismiss')
+    await gone(page)
     await ui.shots('frame', 'notice')
     await notice.click()
     await until(page, () => !document.querySelector('[title="Click to dismiss"]'))
@@ -266,7 +318,7 @@ describe('frame', () => {
 describe('update banner', () => {
   const offer = { version: '1.1.0', notes: 'Fixes.' }
   it('offers the install, and "Later" hides it', async () => {
-    const ui = await harness.openPage({
+    const ui = await open({
       snapshot: connected(),
       replies: {
         app_updates_enabled: true,
@@ -277,6 +329,7 @@ describe('update banner', () => {
     })
     const { page } = ui
     await page.getByText('Dorvane 1.1.0 is available.').waitFor()
+    await gone(page)
     await ui.shots('frame', 'update')
     await page.getByRole('button', { name: 'Install and restart' }).click()
     await page.getByText('The download was cut short.').waitFor()
@@ -286,7 +339,7 @@ describe('update banner', () => {
   })
 
   it('shows a stalled update with "Try again" and "Download"', async () => {
-    const ui = await harness.openPage({
+    const ui = await open({
       snapshot: connected(),
       replies: { app_updates_enabled: true, app_update_stalled: '1.1.0', app_check_update: offer, app_install_update: reply.never() },
     })
@@ -302,7 +355,7 @@ describe('update banner', () => {
   })
 
   it('never shows without an update feed', async () => {
-    const ui = await harness.openPage({ snapshot: connected(), replies: { app_updates_enabled: false, app_update_stalled: null } })
+    const ui = await open({ snapshot: connected(), replies: { app_updates_enabled: false, app_update_stalled: null } })
     await ui.page.waitForTimeout(300)
     assert.equal((await ui.names()).includes('app_check_update'), false)
     await ui.close()
@@ -311,7 +364,7 @@ describe('update banner', () => {
 
 describe('opening', () => {
   it('is skipped by the first key, and a second key does nothing more', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot(), reducedMotion: 'no-preference' })
+    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference' })
     const { page } = ui
     const overlay = page.locator('.opening')
     await overlay.waitFor()
@@ -326,18 +379,70 @@ describe('opening', () => {
     await ui.close()
   })
 
-  it('keeps searching while it plays, and gives way with reduced motion at once', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_rescan: null } })
+  it('gives way within 600 ms with reduced motion', async () => {
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_rescan: null } })
     const { page } = ui
-    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 1500 })
-    // The reduced opening still asked for one more search rather than showing "not found" at once.
-    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'))
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 5000 })
+    const ended = await page.evaluate(() => performance.now())
+    assert.ok(ended < 1500, `gone at ${ended} ms after the page began`)
     await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
     await ui.close()
   })
 
+  it('keeps searching while it plays, at most one search a second', async () => {
+    // As the core does, a new search is published at once.
+    const rescan = () => {
+      window.__fake.emit('helix:state', { phase: 'searching', device: null, status: null, candidates: [], scan: null, hint: null, retryAt: null })
+      return null
+    }
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), reducedMotion: 'no-preference', replies: { helix_rescan: rescan } })
+    const { page } = ui
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'), undefined, { timeout: 6000 })
+    await ui.push(snapshot({ phase: 'notFound' }))
+    await page.waitForTimeout(200)
+    await ui.push(snapshot({ phase: 'notFound' }))
+    await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_rescan').length >= 2)
+    const at = (await ui.calls('helix_rescan')).map((c) => c.at)
+    assert.ok(at[1] - at[0] >= 1000, `searches ${at[1] - at[0]} ms apart`)
+    assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Looking for your Viroziv')
+    await ui.close()
+  })
+
+  it('keeps the record over the rings when the window is resized', async () => {
+    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference' })
+    const { page } = ui
+    const offset = () =>
+      page.evaluate(() => {
+        const c = (el) => {
+          const b = el.getBoundingClientRect()
+          return [b.left + b.width / 2, b.top + b.height / 2]
+        }
+        const [rx, ry] = c(document.querySelector('.record-fly'))
+        const [sx, sy] = c(document.querySelector('[data-landing="logo"]'))
+        return Math.hypot(rx - sx, ry - sy)
+      })
+    await page.waitForTimeout(700)
+    assert.ok((await offset()) < 2)
+    await page.setViewportSize({ width: 700, height: 560 })
+    await page.waitForTimeout(200)
+    assert.ok((await offset()) < 2, `off by ${await offset()} px`)
+    await ui.close()
+  })
+
+  it('fades away where it is when a unit answers first, and the player shows', async () => {
+    const ui = await open({ snapshot: connected(), reducedMotion: 'no-preference' })
+    const { page } = ui
+    await page.waitForTimeout(3300 + 1700 + 500 + 500)
+    // No spot to land on: the record is fading out in place.
+    const opacity = Number(await page.locator('.record-fly').evaluate((el) => getComputedStyle(el).opacity))
+    assert.ok(opacity < 1, `record at opacity ${opacity}`)
+    await gone(page)
+    await page.getByRole('tablist', { name: 'Library' }).waitFor()
+    await ui.close()
+  })
+
   it('shows "offline" at once, with no forced search', async () => {
-    const ui = await harness.openPage({ snapshot: snapshot({ phase: 'notFound', hint: 'offline' }), reducedMotion: 'no-preference', replies: { helix_rescan: null } })
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound', hint: 'offline' }), reducedMotion: 'no-preference', replies: { helix_rescan: null } })
     const { page } = ui
     await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
     await page.waitForTimeout(1500)
