@@ -345,7 +345,7 @@ describe('update banner', () => {
     })
     const { page } = ui
     await page.getByText("It didn't install last time. Try again, or download it from the website.").waitFor()
-    await page.getByRole('button', { name: 'Download' }).click()
+    await page.getByRole('link', { name: 'Download' }).click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'open_url'))
     assert.deepEqual(await ui.args('open_url'), [{ url: 'https://dorvane.app/download/' }])
     await page.getByRole('button', { name: 'Try again' }).click()
