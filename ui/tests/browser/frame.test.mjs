@@ -221,6 +221,7 @@ describe('frame', () => {
     const list = page.getByRole('listbox', { name: 'Zone' })
     await list.waitFor()
     await gone(page)
+    await page.waitForTimeout(250)
     await ui.shots('frame', 'zones')
     await page.getByRole('option', { name: 'Living Room' }).click()
     await until(page, () => !document.querySelector('[role="listbox"]'))
@@ -240,7 +241,12 @@ describe('frame', () => {
     await page.getByTitle('Switch device').click()
     await page.getByText('Connected to a Helix at unit-7.lan:8080').waitFor()
     await gone(page)
+    await page.waitForTimeout(250)
     await ui.shots('frame', 'device-menu')
+    // The shots' narrow window hid the button, and its menu with it.
+    await until(page, () => !document.querySelector('[role="menu"]'))
+    await page.getByTitle('Switch device').click()
+    await page.getByRole('menuitem').first().waitFor()
     await page.keyboard.press('Escape')
     await until(page, () => !document.querySelector('[role="menu"]'))
     assert.equal(await page.evaluate(() => document.activeElement?.title), 'Switch device')
@@ -376,6 +382,11 @@ describe('opening', () => {
     await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 4000 })
     await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
     assert.equal(await page.locator('[data-landing="logo"]').evaluate((el) => getComputedStyle(el).opacity), '1')
+    // Once per page: later states never bring it back.
+    await ui.push(snapshot({ phase: 'notFound' }))
+    await ui.push(snapshot())
+    await page.waitForTimeout(300)
+    assert.equal(await overlay.count(), 0)
     await ui.close()
   })
 
