@@ -15,7 +15,7 @@ const capability = JSON.parse(readFileSync(new URL('../../../config/capability.j
 
 async function openPage({ reply, withShell = true, prefs, colorScheme = 'dark', reducedMotion = 'no-preference' } = {}) {
   const ui = await harness.openPage({ snapshot: reply, shell: withShell, prefs, colorScheme, reducedMotion })
-  await ui.page.getByRole('heading', { level: 1 }).first().waitFor()
+  await ui.page.locator('#app main').waitFor()
   return ui
 }
 
@@ -155,7 +155,7 @@ describe('page in the browser', () => {
       it(name, async () => {
         const ui = await harness.openPage({ prefs: stored, colorScheme, wait: false })
         if (typeof stored === 'string') ui.allowConsole(/stored preferences could not be read/)
-        await ui.page.getByRole('heading', { level: 1 }).first().waitFor()
+        await ui.page.locator('#app main').waitFor()
         const first = await ui.page.evaluate(() => window.__firstFrame)
         assert.deepEqual(first, { theme, bg, scheme })
         await ui.close()
@@ -231,11 +231,11 @@ describe('page in the browser', () => {
 
   it('takes screenshots of the shell', async () => {
     for (const [state, reply] of [
-      ['searching', snapshot()],
-      ['connected', connected()],
+      ['opening-over-searching', snapshot()],
+      ['opening-over-connected', connected()],
     ]) {
       const ui = await openPage({ reply })
-      await ui.page.getByRole('heading', { level: 1 }).first().waitFor()
+      await ui.page.locator('#app main').waitFor()
       await ui.page.waitForTimeout(1200)
       for (const file of await ui.shots('shell', state)) assert.ok(statSync(file).size > 0)
       await ui.close()
