@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { readdirSync, readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { brotliCompressSync } from 'node:zlib'
-import { CSP, connected, dist, snapshot, useHarness } from './harness.mjs'
+import { CSP, connected, dist, snapshot, until, useHarness } from './harness.mjs'
 
 const DARK_BG = 'rgb(13, 14, 17)'
 const LIGHT_BG = 'rgb(243, 241, 236)'
@@ -156,7 +156,7 @@ describe('page in the browser', () => {
         const ui = await harness.openPage({ prefs: stored, colorScheme, wait: false })
         if (typeof stored === 'string') ui.allowConsole(/stored preferences could not be read/)
         await ui.page.locator('#app main').waitFor()
-        const first = await ui.page.evaluate(() => window.__firstFrame)
+        const first = await until(ui.page, () => window.__firstFrame, undefined, { what: 'the first frame' })
         assert.deepEqual(first, { theme, bg, scheme })
         await ui.close()
       })
@@ -168,7 +168,7 @@ describe('page in the browser', () => {
         colorScheme: 'dark',
         beforeLoad: (page) => page.route('**/appearance.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' })),
       })
-      assert.equal((await ui.page.evaluate(() => window.__firstFrame)).bg, DARK_BG)
+      assert.equal((await until(ui.page, () => window.__firstFrame, undefined, { what: 'the first frame' })).bg, DARK_BG)
       await ui.close()
     })
   })
