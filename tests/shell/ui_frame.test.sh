@@ -128,6 +128,11 @@ try {
   await until('the frame shows the unit from HELIX_ADDRESS',
     `document.querySelector('[role="tablist"]') && !document.querySelector('.opening') &&
      document.querySelector('[title="Switch device"]')?.innerText.trim() === ${JSON.stringify(address)}`, 60)
+  // The page words its platform's texts (the header's inset, a blocked
+  // network) by the user agent, which must not name another platform here.
+  const agent = await page('return navigator.userAgent')
+  if (/Mac/.test(agent)) throw new Error(`the web view calls itself a Mac: ${agent}`)
+  console.log('ok   the user agent names no Mac')
   await page(`document.querySelector('button[aria-label="Play"]').click(); return null`)
   for (let i = 0; i < 50 && !readFileSync(process.env.UNIT_LOG, 'utf8').includes('key=play'); i++)
     await new Promise((r) => setTimeout(r, 100))
