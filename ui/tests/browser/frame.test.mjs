@@ -263,6 +263,7 @@ describe('frame', () => {
   it('switches columns from the bottom bar on a narrow window', async () => {
     const ui = await open({ snapshot: helixCdCard(), viewport: { width: 700, height: 740 } })
     const { page } = ui
+    await gone(page)
     const bar = page.getByRole('navigation', { name: 'Sections' })
     await bar.waitFor()
     assert.deepEqual((await bar.getByRole('button').allInnerTexts()).map((x) => x.trim()), ['Playing', 'CD', 'SD Card', 'Radio', 'History', 'Settings'])
@@ -272,6 +273,9 @@ describe('frame', () => {
     assert.equal(await page.getByRole('region', { name: 'Now playing' }).count(), 0)
     await bar.getByRole('button', { name: 'Playing' }).click()
     await page.getByRole('region', { name: 'Now playing' }).waitFor()
+    // Find from the player brings the library column and its filter.
+    await page.keyboard.press('Control+f')
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Filter tracks')
     await ui.close()
   })
 
