@@ -209,6 +209,12 @@ describe('frame', () => {
     await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
     await page.keyboard.press('Escape')
     await until(page, () => !document.querySelector('[role="dialog"]'))
+    // Opened from its button, it gives the focus back to the button.
+    await page.getByRole('button', { name: 'Visualiser' }).focus()
+    await page.keyboard.press('Enter')
+    await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
+    await page.keyboard.press('Escape')
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Visualiser')
     await ui.close()
   })
 
