@@ -69,6 +69,13 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  // A browser's menu ("Back", "Reload") has no place in the app; text fields
+  // keep theirs for cut, copy and paste.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+                     return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+                   }),
+                   nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
                      logging::error(LOG_TARGET, fmt::format("The page's web process ended ({}).",
