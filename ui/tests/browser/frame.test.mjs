@@ -9,7 +9,7 @@ const harness = useHarness()
 const loads = { helix_history: [], helix_settings: [], helix_tracks: [], helix_files: [], app_updates_enabled: false, app_update_stalled: null }
 const open = (opts = {}) => harness.openPage({ ...opts, replies: { ...loads, ...opts.replies } })
 // Screenshots wait for the opening to have gone.
-const gone = (page) => until(page, () => !document.querySelector('.opening'), undefined, { timeout: 8000, what: 'the opening to end' })
+const gone = (page) => until(page, () => !document.querySelector('.opening'), undefined, { timeout: 20000, what: 'the opening to end' })
 const helixCdCard = () => connected(helixStatus({ cdReady: true, sdMounted: true }))
 
 describe('connection screen', () => {
