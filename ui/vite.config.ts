@@ -9,6 +9,10 @@ import { defineConfig, type Plugin } from 'vite'
 const root = dirname(fileURLToPath(import.meta.url))
 // The release name lives in the application context, beside the window's other settings.
 const appContext = JSON.parse(readFileSync(join(root, '../config/context.json'), 'utf8')) as { version: string }
+// The only outside addresses the shell opens; the page names them from this list.
+const capability = JSON.parse(readFileSync(join(root, '../config/capability.json'), 'utf8')) as {
+  links: Record<string, string>
+}
 
 // The shell's on-demand modules; the entry page hints each of them.
 const shellModules = ['core', 'event', 'window', 'opener']
@@ -45,7 +49,7 @@ function entryPage(): Plugin {
           if (!chunk) throw new Error(`shell module ${name} was not built as a chunk of its own`)
           return `<link rel="prefetch" as="script" crossorigin href="/${chunk.fileName}">`
         })
-        const config = JSON.stringify({ appVersion: appContext.version })
+        const config = JSON.stringify({ appVersion: appContext.version, links: capability.links })
 
         // Drop what the bundler injected, then put it back where the page wants it.
         let out = html

@@ -5,7 +5,12 @@
 # Usage: bash tests/ui/ui.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
+build_dir="${1:?usage: ui.test.sh BUILD_DIR SOURCE_DIR}"
 source_dir="${2:?usage: ui.test.sh BUILD_DIR SOURCE_DIR}"
+# The browser tests leave their screenshots beside the build.
+mkdir -p "$build_dir/ui-shots"
+export UI_SHOTS
+UI_SHOTS=$(cd "$build_dir/ui-shots" && pwd)
 cd "$source_dir/ui"
 # The Node that scripts/setup_node brought when the system's is too old.
 if [ -x "$source_dir/build-node/bin/node" ]; then export PATH="$source_dir/build-node/bin:$PATH"; fi
@@ -26,5 +31,6 @@ fi
 
 npm run typecheck </dev/null
 npm run build </dev/null
+npm run build:kit </dev/null
 npm test </dev/null
 npm run test:browser </dev/null

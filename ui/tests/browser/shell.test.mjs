@@ -1,149 +1,27 @@
 // The built page in headless Chromium, served under the window's security
 // policy, with a fake desktop shell injected before any page script.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { accessSync, constants, existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs'
-import { delimiter, dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { readdirSync, readFileSync, statSync } from 'node:fs'
+import { join } from 'node:path'
 import { brotliCompressSync } from 'node:zlib'
-import { chromium } from 'playwright-core'
-import { CSP, serve } from './serve.mjs'
-
-const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
-const dist = join(ui, 'dist')
-const results = join(ui, 'test-results')
+import { CSP, connected, dist, helixStatus, snapshot, useHarness } from './harness.mjs'
 
 const DARK_BG = 'rgb(13, 14, 17)'
 const LIGHT_BG = 'rgb(243, 241, 236)'
 
-// The browser comes from a setting, else from PATH.
-function findChromium() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const path = join(dir, name)
-      try {
-        accessSync(path, constants.X_OK)
-        return path
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH (set CHROMIUM_PATH)')
-}
+const harness = useHarness()
+const capability = JSON.parse(readFileSync(new URL('../../../config/capability.json', import.meta.url), 'utf8'))
 
-const initial = {
-  phase: 'searching',
-  device: null,
-  status: null,
-  candidates: [],
-  scan: null,
-  hint: null,
-  retryAt: null,
-}
-
-function snapshot(over) {
-  return { ...initial, ...over }
-}
-
-// Runs in the page before its scripts, as the desktop shell's injected bridge does.
-function fakeShell({ reply, withShell, prefs }) {
-  window.__violations = []
-  document.addEventListener('securitypolicyviolation', (e) => {
-    window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`)
-  })
-  if (prefs !== undefined) {
-    try {
-      localStorage.setItem('helix-prefs', prefs)
-    } catch {}
-  }
-  // What the first frame shows, recorded before anything is painted.
-  requestAnimationFrame(() => {
-    const root = document.documentElement
-    window.__firstFrame = {
-      theme: root.getAttribute('data-theme'),
-      bg: document.body ? getComputedStyle(document.body).backgroundColor : null,
-      scheme: getComputedStyle(root).colorScheme,
-    }
-  })
-  if (!withShell) return
-  const listeners = {}
-  window.__fake = {
-    calls: [],
-    listens: [],
-    push(event, payload) {
-      for (const handler of listeners[event] ?? []) handler(payload)
-    },
-  }
-  window.__dorvane = {
-    invoke(name, args) {
-      window.__fake.calls.push([name, args])
-      if (name === 'helix_snapshot') return Promise.resolve(structuredClone(reply))
-      return Promise.reject(`Command ${name} not found`)
-    },
-    listen(event, handler) {
-      window.__fake.listens.push(event)
-      ;(listeners[event] ??= []).push(handler)
-    },
-  }
-}
-
-let server
-let browser
-
-async function openPage({ reply = initial, withShell = true, prefs, colorScheme = 'dark', reducedMotion } = {}) {
-  const context = await browser.newContext({ viewport: { width: 980, height: 740 }, colorScheme, reducedMotion })
-  const page = await context.newPage()
-  const problems = []
-  page.on('console', (msg) => {
-    if (msg.type() === 'error' || msg.type() === 'warning') problems.push(`console ${msg.type()}: ${msg.text()}`)
-  })
-  page.on('pageerror', (err) => problems.push(`page error: ${err.message}`))
-  page.on('requestfailed', (req) => problems.push(`request failed: ${req.url()}`))
-  page.on('response', (res) => {
-    if (res.status() >= 400) problems.push(`HTTP ${res.status()}: ${res.url()}`)
-  })
-  await page.addInitScript(fakeShell, { reply, withShell, prefs })
-  return { page, context, problems }
-}
-
-async function load(page) {
-  await page.goto(`${server.origin}/`, { waitUntil: 'load' })
-  await page.locator('[data-testid="phase"]').waitFor()
-  await page.evaluate(() => document.fonts.ready)
+async function openPage({ reply, withShell = true, prefs, colorScheme = 'dark', reducedMotion = 'no-preference' } = {}) {
+  const ui = await harness.openPage({ snapshot: reply, shell: withShell, prefs, colorScheme, reducedMotion })
+  await ui.page.locator('[data-testid="phase"]').waitFor()
+  return ui
 }
 
 async function phaseOf(page) {
   return page.locator('[data-testid="phase"]').getAttribute('data-phase')
 }
-
-async function noProblems(page, problems) {
-  assert.deepEqual(await page.evaluate(() => window.__violations), [], 'security policy violations')
-  assert.deepEqual(problems, [])
-}
-
-before(async () => {
-  assert.ok(existsSync(join(dist, 'index.html')), 'build the page first (npm run build)')
-  server = await serve(dist)
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: [
-      '--headless',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  })
-  mkdirSync(results, { recursive: true })
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
 
 describe('built files', () => {
   const html = () => readFileSync(join(dist, 'index.html'), 'utf8')
@@ -179,7 +57,7 @@ describe('built files', () => {
       'prefetch shell-event.js',
       'prefetch shell-window.js',
       'prefetch shell-opener.js',
-      'config {"appVersion":"1.0.0-beta.5"}',
+      `config ${JSON.stringify({ appVersion: '1.0.0-beta.5', links: capability.links })}`,
     ])
     assert.match(head, /<title>Dorvane<\/title>/)
     for (const [script] of page.matchAll(/<script\b[^>]*>/g)) assert.match(script, /\bsrc="/, `inline script: ${script}`)
@@ -227,15 +105,13 @@ describe('built files', () => {
 
 describe('page in the browser', () => {
   it('loads under the security policy with no errors and asks for the snapshot once', async () => {
-    const { page, context, problems } = await openPage({ reply: snapshot({ phase: 'notFound', hint: 'offline' }) })
-    const response = await page.goto(`${server.origin}/`, { waitUntil: 'load' })
-    assert.equal(response.headers()['content-security-policy'], CSP)
+    const ui = await openPage({ reply: snapshot({ phase: 'notFound', hint: 'offline' }) })
+    const { page } = ui
+    assert.equal(ui.response.headers()['content-security-policy'], CSP)
     await page.locator('[data-phase="notFound"]').waitFor()
-    await page.evaluate(() => document.fonts.ready)
     await page.locator('h1', { hasText: 'No Viroziv found' }).waitFor()
-    const fake = await page.evaluate(() => window.__fake)
-    assert.deepEqual(fake.calls, [['helix_snapshot', {}]])
-    assert.deepEqual(fake.listens, ['helix:state'])
+    assert.deepEqual((await ui.calls('helix_snapshot')).map((c) => c.args), [{}])
+    assert.deepEqual(await page.evaluate(() => window.__fake.listens), ['helix:state'])
     assert.equal(await page.title(), 'Dorvane')
     assert.ok(
       await page.evaluate(() => document.fonts.check('16px "Figtree Variable"') && document.fonts.check('12px "Geist Mono Variable"')),
@@ -243,65 +119,44 @@ describe('page in the browser', () => {
     )
     const fontFamily = await page.evaluate(() => getComputedStyle(document.body).fontFamily)
     assert.match(fontFamily, /^"?Figtree Variable"?, system-ui/)
-    await noProblems(page, problems)
-    await context.close()
+    await ui.close()
   })
 
   it('shows the phase that the pushed snapshots carry', async () => {
-    const { page, context, problems } = await openPage()
-    await load(page)
+    const ui = await openPage()
+    const { page } = ui
     assert.equal(await phaseOf(page), 'searching')
     assert.equal(await page.locator('h1').innerText(), 'Looking for your Viroziv')
 
     const steps = [
       [snapshot({ phase: 'choosing' }), 'choosing', 'Which Viroziv?', null],
-      [
-        snapshot({ phase: 'connected', device: { host: '192.168.1.50', port: 80 }, status: { family: 'helix' } }),
-        'connected',
-        'Connected to a Helix at 192.168.1.50',
-        '192.168.1.50',
-      ],
-      [
-        snapshot({ phase: 'reconnecting', device: { host: '192.168.1.50', port: 80 }, status: { family: 'helix' } }),
-        'reconnecting',
-        'Lost touch with the Helix. Looking for it again…',
-        null,
-      ],
-      [
-        snapshot({ phase: 'connected', device: { host: 'unit-7.lan', port: 8080 }, status: { family: 'bSeries' } }),
-        'connected',
-        'Connected to a Viroziv B-series at unit-7.lan:8080',
-        'unit-7.lan:8080',
-      ],
+      [connected(), 'connected', 'Connected to a Helix at 192.168.1.50', '192.168.1.50'],
+      [snapshot({ phase: 'reconnecting', device: { host: '192.168.1.50', port: 80 }, status: helixStatus() }), 'reconnecting', 'Lost touch with the Helix. Looking for it again…', null],
+      [connected(undefined, { device: { host: 'unit-7.lan', port: 8080 }, status: { ...helixStatus(), family: 'bSeries' } }), 'connected', 'Connected to a Viroziv B-series at unit-7.lan:8080', 'unit-7.lan:8080'],
       [snapshot({ phase: 'notFound' }), 'notFound', 'No Viroziv found', null],
       [snapshot({ phase: 'searching' }), 'searching', 'Looking for your Viroziv', null],
     ]
     for (const [payload, phase, title, host] of steps) {
-      await page.evaluate((p) => window.__fake.push('helix:state', p), payload)
+      await ui.push(payload)
       await page.locator(`[data-phase="${phase}"]`).waitFor()
       await page.locator('h1', { hasText: title }).waitFor()
       assert.equal(await page.locator('h1').count(), 1, `one title after ${phase}`)
       const hostShown = page.locator('[data-testid="host"]')
       assert.equal(host === null ? await hostShown.count() : await hostShown.innerText(), host === null ? 0 : host)
     }
-    await noProblems(page, problems)
-    await context.close()
+    await ui.close()
   })
 
   it('shows "searching" without a shell, and does not fail', async () => {
-    const { page, context, problems } = await openPage({ withShell: false })
-    await load(page)
-    await page.waitForTimeout(200)
-    assert.equal(await phaseOf(page), 'searching')
-    await page.screenshot({ path: join(results, 'shell-no-shell.png') })
-    await noProblems(page, problems)
-    await context.close()
+    const ui = await openPage({ withShell: false })
+    await ui.page.waitForTimeout(200)
+    assert.equal(await phaseOf(ui.page), 'searching')
+    await ui.close()
   })
 
   it('blocks a script that does not come with the page', async () => {
-    const { page, context } = await openPage()
-    await load(page)
-    const ran = await page.evaluate(async () => {
+    const ui = await openPage()
+    const ran = await ui.page.evaluate(async () => {
       const script = document.createElement('script')
       script.textContent = 'window.__injected = true'
       document.head.append(script)
@@ -309,9 +164,11 @@ describe('page in the browser', () => {
       return window.__injected === true
     })
     assert.equal(ran, false)
-    const violations = await page.evaluate(() => window.__violations)
+    const violations = await ui.page.evaluate(() => window.__violations)
     assert.ok(violations.some((v) => v.startsWith('script-src')), `violations: ${violations}`)
-    await context.close()
+    ui.problems.length = 0
+    await ui.page.evaluate(() => (window.__violations.length = 0))
+    await ui.close()
   })
 
   describe('appearance on the first frame', () => {
@@ -326,28 +183,29 @@ describe('page in the browser', () => {
     ]
     for (const [name, stored, colorScheme, theme, bg, scheme] of cases) {
       it(name, async () => {
-        const prefs = stored === undefined ? undefined : typeof stored === 'string' ? stored : JSON.stringify(stored)
-        const { page, context, problems } = await openPage({ prefs, colorScheme })
-        await load(page)
-        const first = await page.evaluate(() => window.__firstFrame)
+        const ui = await harness.openPage({ prefs: stored, colorScheme, wait: false })
+        if (typeof stored === 'string') ui.allowConsole(/stored preferences could not be read/)
+        await ui.page.locator('[data-testid="phase"]').waitFor()
+        const first = await ui.page.evaluate(() => window.__firstFrame)
         assert.deepEqual(first, { theme, bg, scheme })
-        await noProblems(page, problems)
-        await context.close()
+        await ui.close()
       })
     }
 
     it('would open in the system theme without the pre-paint script (so the check above means something)', async () => {
-      const { page, context } = await openPage({ prefs: JSON.stringify({ appearance: 'light' }), colorScheme: 'dark' })
-      await page.route('**/appearance.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }))
-      await load(page)
-      assert.equal((await page.evaluate(() => window.__firstFrame)).bg, DARK_BG)
-      await context.close()
+      const ui = await harness.openPage({
+        prefs: { appearance: 'light' },
+        colorScheme: 'dark',
+        beforeLoad: (page) => page.route('**/appearance.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' })),
+      })
+      assert.equal((await ui.page.evaluate(() => window.__firstFrame)).bg, DARK_BG)
+      await ui.close()
     })
   })
 
   it('drops the focus of a button clicked with the pointer, not of one pressed with the keyboard', async () => {
-    const { page, context } = await openPage()
-    await load(page)
+    const ui = await openPage()
+    const { page } = ui
     await page.evaluate(() => {
       const button = document.createElement('button')
       button.id = 'probe'
@@ -360,13 +218,12 @@ describe('page in the browser', () => {
     await page.focus('#probe')
     await page.keyboard.press('Enter')
     assert.equal(await focused(), true)
-    await context.close()
+    await ui.close()
   })
 
   it('applies the global rules that every screen relies on', async () => {
-    const { page, context } = await openPage()
-    await load(page)
-    const rules = await page.evaluate(() => {
+    const ui = await openPage()
+    const rules = await ui.page.evaluate(() => {
       const overlays = document.getElementById('overlays')
       const button = document.createElement('button')
       const field = document.createElement('input')
@@ -389,38 +246,29 @@ describe('page in the browser', () => {
       field: 'text',
       slider: '20px',
     })
-    await context.close()
+    await ui.close()
   })
 
   it('cuts stylesheet animations short when reduced motion is asked for', async () => {
-    const { page, context } = await openPage({ reducedMotion: 'reduce' })
-    await load(page)
-    const ring = await page.evaluate(() => {
+    const ui = await openPage({ reducedMotion: 'reduce' })
+    const ring = await ui.page.evaluate(() => {
       const style = getComputedStyle(document.querySelector('.ring'))
       return [style.animationDuration, style.animationIterationCount]
     })
     assert.deepEqual(ring, ['1e-05s', '1'])
-    await context.close()
+    await ui.close()
   })
 
   it('takes screenshots of the shell', async () => {
-    const shots = [
-      ['shell.png', 'dark', initial],
-      [
-        'shell-connected-light.png',
-        'light',
-        snapshot({ phase: 'connected', device: { host: '192.168.1.50', port: 80 }, status: { family: 'helix' } }),
-      ],
-    ]
-    for (const [file, colorScheme, reply] of shots) {
-      const { page, context, problems } = await openPage({ reply, colorScheme })
-      await load(page)
-      await page.locator(`[data-phase="${reply.phase}"]`).waitFor()
-      await page.waitForTimeout(1200)
-      await page.screenshot({ path: join(results, file) })
-      assert.ok(statSync(join(results, file)).size > 0)
-      await noProblems(page, problems)
-      await context.close()
+    for (const [state, reply] of [
+      ['searching', snapshot()],
+      ['connected', connected()],
+    ]) {
+      const ui = await openPage({ reply })
+      await ui.page.locator(`[data-phase="${reply.phase}"]`).waitFor()
+      await ui.page.waitForTimeout(1200)
+      for (const file of await ui.shots('shell', state)) assert.ok(statSync(file).size > 0)
+      await ui.close()
     }
   })
 })

@@ -1,0 +1,23 @@
+// The component page: ?scene=NAME picks what to mount; window.__kit lets a
+// test change what the scene shows.
+import '@fontsource-variable/figtree'
+import '@fontsource-variable/geist-mono'
+import '../../../src/styles/main.css'
+import { createApp, reactive } from 'vue'
+import { useHelix } from '../../../src/store/helix'
+import Scenes from './Scenes.vue'
+
+const query = new URLSearchParams(location.search)
+const state = reactive({
+  scene: query.get('scene') ?? 'folders',
+  from: Number(query.get('from') ?? 0),
+  count: Number(query.get('count') ?? 300),
+  src: query.get('src') as string | null,
+  ids: null as number[] | null,
+  errors: 0,
+  found: [] as Array<string | null>,
+})
+const helix = useHelix()
+Object.assign(window, { __kit: { state, helix } })
+// Scenes mount once the store has its bridge, as screens do once a unit is connected.
+void helix.start().then(() => createApp(Scenes, { state }).mount('#app'))
