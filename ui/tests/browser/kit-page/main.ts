@@ -2,7 +2,7 @@
 // test change what the scene shows.
 import '@fontsource-variable/figtree'
 import '@fontsource-variable/geist-mono'
-import '../../../src/styles/main.css'
+import './kit.css'
 import { createApp, reactive } from 'vue'
 import { useHelix } from '../../../src/store/helix'
 import Scenes from './Scenes.vue'
