@@ -26,7 +26,7 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev
 export ASAN_OPTIONS=detect_leaks=0
 ticks=$(getconf CLK_TCK)
 
-gcc -O2 -o "$scratch/bare" "$here/startup/bare_window.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+gcc -O2 -o "$scratch/bare_player" "$here/page_cpu/bare_player.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
 python3 -m http.server 0 --bind 127.0.0.1 --directory "$build/shell/ui-dist" >"$scratch/http.log" 2>&1 &
 pids+=($!)
 # A fake unit that plays: its own status with Playing set, served from a file.
@@ -68,7 +68,7 @@ measure() {
   awk -v a="$after" -v b="$before" 'BEGIN { printf "%.3f", a - b }'
 }
 fresh_home() {
-  local home="$scratch/$1"
+  local home="$scratch/home-$1"
   mkdir -p "$home"
   echo "HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
 XDG_CONFIG_HOME=$home/config"
@@ -82,13 +82,31 @@ window_of() {
 }
 settle=8
 
-env $(fresh_home bare) "$scratch/bare" "http://127.0.0.1:$http_port/index.html" $((settle + seconds + 5)) \
-  2>>"$scratch/bare.log" &
-pid=$!
-pids+=($pid)
-sleep $settle
-bare=$(measure "$pid")
-kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+# The bare window shows the page connected to the same playing unit: the
+# snapshot the program publishes, taken from the program itself below.
+snapshot_of() {
+  node -e "
+    const s = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'))
+    process.stdout.write(JSON.stringify({ phase: 'connected', device: { host: '127.0.0.1', port: $unit_port },
+      status: { family: 'helix', version: null, zone: 'Living Room', zones: ['Living Room'], ssid: null, ip: null,
+        update: null, sdMounted: false, cdReady: true, playing: true, volume: 30, source: 'CD', artist: s.Artist,
+        album: null, track: s.Track, artPath: null, artWeb: null, qfdMs: null, snippetSeconds: null, snippetRate: null,
+        radio: true, station: null, breadcrumbs: null, favourites: [], shuffle: null, position: null, length: null,
+        remaining: null, seekable: false, raw: s },
+      candidates: [], scan: null, hint: null, retryAt: null }))" "$scratch/playing.json"
+}
+bare_run() {
+  env $(fresh_home "$1") ${2:+NO_COMPOSITING=1} "$scratch/bare_player" "http://127.0.0.1:$http_port/index.html" \
+    "$(snapshot_of)" $((settle + seconds + 5)) 2>>"$scratch/bare.log" &
+  pid=$!
+  pids+=($pid)
+  sleep $settle
+  measure "$pid"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+bare=$(bare_run bare)
+flat=$(bare_run flat no-compositing)
 
 env $(fresh_home playing) HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/playing.log" 2>&1 &
 pid=$!
@@ -113,11 +131,15 @@ kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 
 echo "CPU of the whole process tree over ${seconds} s (after ${settle} s to settle):"
 printf '  %-44s %7s s\n' "bare WebKitGTK window, same page" "$bare"
+printf '  %-44s %7s s\n' "  the same, compositing off" "$flat"
 printf '  %-44s %7s s\n' "dorvane, connected, playing, visualiser idle" "$connected"
 printf '  %-44s %7s s\n' "dorvane, window hidden" "$hidden"
 printf '  %-44s %7s s\n' "dorvane, searching" "$searching"
-awk -v c="$connected" -v b="$bare" 'BEGIN {
+# The program turns compositing off where GL renders in software (as under
+# Xvfb), so the bare window that draws the same way is its floor there.
+if [ "${DORVANE_BENCH_GPU:-}" = 1 ]; then floor=$bare; else floor=$flat; fi
+awk -v c="$connected" -v b="$floor" 'BEGIN {
   if (b > 0) printf "connected to the bare window: %.2f (goal <= 1.2)\n", c / b
   else printf "connected to the bare window: the bare window used no CPU (connected %.3f s)\n", c }'
 awk -v h="$hidden" -v s="$seconds" 'BEGIN { printf "hidden: %.3f s per minute (goal <= 0.2)\n", h * 60 / s }'
-awk -v q="$searching" -v b="$bare" 'BEGIN { if (b > 0) printf "searching to the bare window: %.2f\n", q / b }'
+awk -v q="$searching" -v b="$floor" 'BEGIN { if (b > 0) printf "searching to the bare window: %.2f\n", q / b }'
