@@ -136,6 +136,51 @@ describe('visualiser', () => {
     await ui.close()
   })
 
+  it('gives the focus back to the bars it was opened from', async () => {
+    const ui = await open()
+    const { page } = ui
+    const bars = page.getByRole('button', { name: 'Open the full-window visualiser' })
+    await bars.focus()
+    await page.keyboard.press('Enter')
+    await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'dialog')
+    await page.keyboard.press('v')
+    await until(page, () => window.__kit.state.closes === 1)
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Open the full-window visualiser')
+    await ui.close()
+  })
+
+  it('draws nothing and turns nothing while the window is hidden', async () => {
+    const ui = await open({ beforeLoad: microphoneSpy })
+    const { page } = ui
+    await page.getByTestId('music-visualiser').waitFor()
+    await page.evaluate(() => window.__setHidden(true))
+    await page.waitForTimeout(100)
+    const first = await barScales(page)
+    await page.waitForTimeout(400)
+    assert.deepEqual(await barScales(page), first, 'the bars stand still')
+    await page.evaluate(() => window.__setHidden(false))
+    await page.waitForTimeout(300)
+    assert.notDeepEqual(await barScales(page), first, 'the bars move again')
+    await ui.close()
+
+    // The drawn disc turns while playing, and pauses behind a hidden window.
+    const disc = await open({ snapshot: connected(helixStatus({ playing: true, cdReady: true, track: 'One' })), beforeLoad: microphoneSpy })
+    await disc.page.getByTestId('drawn-disc').waitFor()
+    const states = () => disc.page.evaluate(() => document.querySelector('[data-testid="drawn-disc"]').getAnimations().map((a) => a.playState))
+    assert.deepEqual(await states(), ['running'])
+    await disc.page.evaluate(() => window.__setHidden(true))
+    assert.deepEqual(await states(), ['paused'])
+    await disc.page.evaluate(() => window.__setHidden(false))
+    assert.deepEqual(await states(), ['running'])
+    // Stopping brings it back to rest and leaves nothing turning.
+    await disc.push(connected(helixStatus({ playing: false, cdReady: true, track: 'One' })))
+    await until(disc.page, () => document.querySelector('[data-testid="drawn-disc"]').getAnimations().length === 0, undefined, {
+      what: 'the disc at rest',
+    })
+    await disc.close()
+  })
+
   it('starts on the first style when the stored one is unknown, and cycles without storing', async () => {
     const ui = await open({ prefs: { stage: 'no-such-style', stageCycle: true, stageCycleSeconds: 2 }, clock: true })
     const { page } = ui
