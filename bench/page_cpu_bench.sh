@@ -5,7 +5,9 @@
 # with no unit to find; beside a bare WebKitGTK window showing the same page
 # for the same time. Goals: connected at most 1.2 times the bare window;
 # hidden at most 0.2 s of CPU per minute. Runs inside a namespace with only
-# loopback, under Xvfb, against a fake unit on loopback.
+# loopback, under Xvfb, against a fake unit on loopback. The connected
+# program polls the unit every second, which the bare window does not: its own
+# process's share is shown apart. Measure a build without sanitizers.
 # Usage: bash bench/page_cpu_bench.sh BUILD_DIR [SECONDS]   (SECONDS: 60)
 set -euo pipefail
 build=$(cd "${1:?usage: page_cpu_bench.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -59,12 +61,19 @@ tree_cpu() {
   done
   awk -v t="$total" -v hz="$ticks" 'BEGIN { printf "%.3f", t / hz }'
 }
-# CPU used by the tree of PID over the measured time, after it settled.
+# CPU seconds of the one process alone.
+own_cpu() {
+  sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk -v hz="$ticks" '{ printf "%.3f", ($12 + $13) / hz }' || echo 0
+}
+# CPU used by the tree of PID over the measured time, after it settled; with
+# a second argument, the program's own share goes to that file.
 measure() {
-  local before after
+  local before after own
   before=$(tree_cpu "$1")
+  own=$(own_cpu "$1")
   sleep "$seconds"
   after=$(tree_cpu "$1")
+  [ -n "${2:-}" ] && awk -v a="$(own_cpu "$1")" -v b="$own" 'BEGIN { printf "%.3f", a - b }' >"$2"
   awk -v a="$after" -v b="$before" 'BEGIN { printf "%.3f", a - b }'
 }
 fresh_home() {
@@ -113,7 +122,7 @@ pid=$!
 pids+=($pid)
 sleep $settle
 grep -q 'Connected to the Helix at' "$scratch/playing.log" || echo "page_cpu_bench: the program did not connect"
-connected=$(measure "$pid")
+connected=$(measure "$pid" "$scratch/own-connected")
 window=$(window_of "$pid")
 [ -n "$window" ] || echo "page_cpu_bench: no window to hide"
 [ -n "$window" ] && xdotool windowunmap "$window"
@@ -133,6 +142,7 @@ echo "CPU of the whole process tree over ${seconds} s (after ${settle} s to sett
 printf '  %-44s %7s s\n' "bare WebKitGTK window, same page" "$bare"
 printf '  %-44s %7s s\n' "  the same, compositing off" "$flat"
 printf '  %-44s %7s s\n' "dorvane, connected, playing, visualiser idle" "$connected"
+printf '  %-44s %7s s\n' "  of which the program's own process" "$(cat "$scratch/own-connected")"
 printf '  %-44s %7s s\n' "dorvane, window hidden" "$hidden"
 printf '  %-44s %7s s\n' "dorvane, searching" "$searching"
 # The program turns compositing off where GL renders in software (as under
