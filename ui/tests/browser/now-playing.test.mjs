@@ -205,6 +205,8 @@ describe('now playing', () => {
     assert.deepEqual(await page.evaluate((n) => window.__starts.slice(n), before), [])
     await ui.push(connected({ ...status, artPath: '/art/2.jpg' }))
     await until(page, (n) => window.__starts.slice(n).some((s) => s === 'animate IMG'), before, { what: 'the cover cross-fade' })
+    await page.waitForTimeout(600)
+    await ui.shots('now-playing', 'cover')
     await ui.close()
   })
 
