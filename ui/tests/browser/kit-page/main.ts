@@ -2,10 +2,11 @@
 // test change what the scene shows.
 import '@fontsource-variable/figtree'
 import '@fontsource-variable/geist-mono'
-import '../../../src/styles/main.css'
+import './kit.css'
 import { createApp, reactive } from 'vue'
 import { useHelix } from '../../../src/store/helix'
 import Scenes from './Scenes.vue'
+import type { UpdateChecker } from '../../../src/components/settings/updates'
 
 const query = new URLSearchParams(location.search)
 const state = reactive({
@@ -16,6 +17,9 @@ const state = reactive({
   ids: null as number[] | null,
   errors: 0,
   found: [] as Array<string | null>,
+  // Settings: a stand-in update checker a test fills in, and whether a rip runs.
+  updates: null as UpdateChecker | null,
+  ripping: false,
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
