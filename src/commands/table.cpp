@@ -6,6 +6,7 @@
 #include "commands/app.hpp"
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
+#include "commands/downloads.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
@@ -114,6 +115,9 @@ const auto table = std::to_array<CommandEntry>({
     sync_command("app_log_tail", app_log_tail),
     sync_command("helix_media_keys", helix_media_keys),
     task_command("web_image", web_image),
+    task_command("helix_choose_folder", helix_choose_folder),
+    task_command("helix_choose_file", helix_choose_file),
+    task_command("helix_download", helix_download),
 });
 
 }  // namespace
