@@ -4,7 +4,10 @@
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -56,13 +59,22 @@ asio::awaitable<Reply> choose(Open open, std::string_view failure, Remember reme
   co_return Reply::json(text::decode_utf8_lossy(*path));
 }
 
-// Runs `work` on the executor for blocking work and gives its result.
+// Runs `work` on the executor for blocking work; the awaiting coroutine goes
+// on where it was once the work is done.
 template <typename F>
-auto blocking(asio::any_io_executor where, F work) -> asio::awaitable<decltype(work())> {
+auto blocking(asio::any_io_executor where, F work) {
   using R = decltype(work());
-  co_return co_await asio::co_spawn(
-      where, [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-      asio::use_awaitable);
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
+      [](auto handler, asio::any_io_executor where, F work) {
+        asio::post(where, [handler = std::move(handler), work = std::move(work)]() mutable {
+          R result = work();
+          const auto home = asio::get_associated_executor(handler);
+          asio::dispatch(home, [handler = std::move(handler), result = std::move(result)]() mutable {
+            std::move(handler)(std::move(result));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(where), std::move(work));
 }
 
 HelixError save_failed(const std::error_code& ec) {
@@ -76,9 +88,9 @@ asio::awaitable<Reply> helix_choose_folder(Call& call) {
   if (!dialogs) co_return dialogs.error();
   auto places = call.places();
   if (!places) co_return places.error();
-  co_return co_await choose([d = *dialogs](app::DialogAnswer a) { d->pick_folder(std::move(a)); },
-                            "Couldn't use that folder: ",
-                            [p = *places](const std::string& path) { p->chose_folder(path); });
+  auto open = [d = *dialogs](app::DialogAnswer a) { d->pick_folder(std::move(a)); };
+  auto remember = [p = *places](const std::string& path) { p->chose_folder(path); };
+  co_return co_await choose(std::move(open), "Couldn't use that folder: ", std::move(remember));
 }
 
 asio::awaitable<Reply> helix_choose_file(Call& call) {
@@ -88,11 +100,11 @@ asio::awaitable<Reply> helix_choose_file(Call& call) {
   if (!places) co_return places.error();
   auto name = call.arg<std::string>("name");
   if (!name) co_return name.error();
-  co_return co_await choose(
-      [d = *dialogs, proposed = saving::suggested_name(*name)](app::DialogAnswer a) {
-        d->save_file(proposed, std::move(a));
-      },
-      "Couldn't use that place: ", [p = *places](const std::string& path) { p->chose_file(path); });
+  auto open = [d = *dialogs, proposed = saving::suggested_name(*name)](app::DialogAnswer a) {
+    d->save_file(proposed, std::move(a));
+  };
+  auto remember = [p = *places](const std::string& path) { p->chose_file(path); };
+  co_return co_await choose(std::move(open), "Couldn't use that place: ", std::move(remember));
 }
 
 asio::awaitable<Reply> helix_download(Call& call) {
@@ -120,35 +132,35 @@ asio::awaitable<Reply> helix_download(Call& call) {
   // Written beside the destination and put in its place only when whole, so
   // a failed transfer keeps the file that was there and leaves nothing else.
   const std::filesystem::path file_path = saving::normalised(*dest);
-  auto file = std::make_shared<std::optional<saving::TempFile>>();
+  std::optional<saving::TempFile> file;
 
   helix::client::BodySink sink;
   sink.open = [&]() -> asio::awaitable<std::expected<void, HelixError>> {
     const auto ec = co_await blocking(work, [&] {
       auto created = saving::TempFile::create(file_path);
       if (!created) return created.error();
-      file->emplace(std::move(*created));
+      file.emplace(std::move(*created));
       return std::error_code{};
     });
     if (ec) co_return std::unexpected(save_failed(ec));
     co_return std::expected<void, HelixError>{};
   };
   sink.write = [&](std::string_view piece) -> asio::awaitable<std::expected<void, HelixError>> {
-    const auto ec = co_await blocking(work, [&] { return (*file)->write(piece); });
+    const auto ec = co_await blocking(work, [&] { return file->write(piece); });
     if (ec) co_return std::unexpected(save_failed(ec));
     co_return std::expected<void, HelixError>{};
   };
 
   auto count = co_await unit->client.download(unit->addr, target, sink);
-  if (count && file->has_value()) {
-    if (const auto ec = co_await blocking(work, [&] { return (*file)->commit(); }))
+  if (count && file.has_value()) {
+    if (const auto ec = co_await blocking(work, [&] { return file->commit(); }))
       count = std::unexpected(save_failed(ec));
   } else if (count) {
     count = std::unexpected(HelixError::unreachable(false));
   }
   // Closing and removing an unfinished file is file work too.
-  co_await blocking(work, [file] {
-    file->reset();
+  co_await blocking(work, [&] {
+    file.reset();
     return 0;
   });
   if (!count) co_return failed(count.error());

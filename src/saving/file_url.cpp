@@ -44,7 +44,12 @@ std::expected<std::string, std::string> local_path_of(std::string_view url) {
       path += rest[i];
     }
   }
+  // No file name holds a NUL or a "/", so an escaped one names no file.
   if (path.find('\0') != std::string::npos) return std::unexpected(not_local);
+  std::size_t slashes = 0;
+  for (const char c : rest) slashes += c == '/';
+  for (const char c : path) slashes -= c == '/';
+  if (slashes != 0) return std::unexpected(not_local);
   return path;
 }
 
