@@ -38,6 +38,8 @@ class Core {
 
  private:
   boost::asio::thread_pool pool_;
+  // File work of downloads, apart from the task threads.
+  boost::asio::thread_pool files_{2};
   commands::Context context_;
 };
 
