@@ -134,24 +134,21 @@ asio::awaitable<Reply> helix_download(Call& call) {
   const std::filesystem::path file_path = saving::normalised(*dest);
   std::optional<saving::TempFile> file;
 
+  // The transfer runs on the blocking-work threads, so each piece is written
+  // where it was read, with no hop between threads per piece.
   helix::client::BodySink sink;
   sink.open = [&]() -> asio::awaitable<std::expected<void, HelixError>> {
-    const auto ec = co_await blocking(work, [&] {
-      auto created = saving::TempFile::create(file_path);
-      if (!created) return created.error();
-      file.emplace(std::move(*created));
-      return std::error_code{};
-    });
-    if (ec) co_return std::unexpected(save_failed(ec));
+    auto created = saving::TempFile::create(file_path);
+    if (!created) co_return std::unexpected(save_failed(created.error()));
+    file.emplace(std::move(*created));
     co_return std::expected<void, HelixError>{};
   };
   sink.write = [&](std::string_view piece) -> asio::awaitable<std::expected<void, HelixError>> {
-    const auto ec = co_await blocking(work, [&] { return file->write(piece); });
-    if (ec) co_return std::unexpected(save_failed(ec));
+    if (const auto ec = file->write(piece)) co_return std::unexpected(save_failed(ec));
     co_return std::expected<void, HelixError>{};
   };
 
-  auto count = co_await unit->client.download(unit->addr, target, sink);
+  auto count = co_await unit->client.download(unit->addr, target, sink, work);
   if (count && file.has_value()) {
     if (const auto ec = co_await blocking(work, [&] { return file->commit(); }))
       count = std::unexpected(save_failed(ec));

@@ -257,6 +257,28 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::s
     co_return std::unexpected(HelixError::http(static_cast<std::uint16_t>(status)));
   if (auto opened = co_await sink.open(); !opened) co_return std::unexpected(opened.error());
 
+  // The stream's own deadline re-arms a timer for every read; over a long
+  // body one timer that cuts the connection at the deadline costs far less.
+  c.stream.expires_never();
+  if (Clock::now() >= deadline) co_return std::unexpected(HelixError::timeout(false));
+  // Shared with the timer's handler, which runs on the same strand; once the
+  // exchange is over it may find the timer fired but must leave `c` alone.
+  struct Cutoff {
+    bool live = true;
+    bool expired = false;
+  };
+  const auto state = std::make_shared<Cutoff>();
+  struct Over {
+    Cutoff& cutoff;
+    ~Over() { cutoff.live = false; }
+  } over{*state};
+  asio::steady_timer cutoff(strand, deadline);
+  cutoff.async_wait(asio::bind_executor(strand, [&c, state](error_code ec) {
+    if (ec || !state->live) return;
+    state->expired = true;
+    c.stream.socket().close(ec);
+  }));
+
   const auto piece = std::make_unique<char[]>(STREAM_PIECE);
   std::uint64_t count = 0;
   while (!parser.is_done()) {
@@ -266,6 +288,7 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::s
     auto [rec, n] = co_await http::async_read(c.stream, c.buffer, parser, on(strand));
     // A full piece is Beast asking for room, not a failure.
     if (rec == http::error::need_buffer) rec = {};
+    if (rec && state->expired) co_return std::unexpected(HelixError::timeout(false));
     if (rec) co_return std::unexpected(after_connecting(rec));
     const std::size_t got = STREAM_PIECE - body.size;
     if (got == 0) continue;
@@ -273,7 +296,6 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::s
       co_return std::unexpected(wrote.error());
     count += got;
   }
-  c.stream.expires_never();
   co_return count;
 }
 
@@ -425,14 +447,15 @@ asio::awaitable<Reply> Transport::send(const Request& request, std::size_t cap) 
   co_return std::move(outcome.reply);
 }
 
-asio::awaitable<Streamed> Transport::stream(const Request& request, BodySink& sink) {
+asio::awaitable<Streamed> Transport::stream(const Request& request, BodySink& sink,
+                                           asio::any_io_executor where) {
   if (!model::DeviceAddr::valid_host(request.addr.host) || !sendable_path(request.path))
     co_return std::unexpected(HelixError::unreachable(false));
 
   const auto home = co_await asio::this_coro::executor;
   const auto deadline = Clock::now() + request.timeout.value_or(settings_.default_timeout);
   auto message = build_message(request, settings_);
-  Connection connection(asio::make_strand(executor_));
+  Connection connection(asio::make_strand(where ? where : executor_));
 
   Streamed outcome = std::unexpected(HelixError::unreachable(false));
   try {
