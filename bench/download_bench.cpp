@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -39,7 +40,7 @@ namespace http = beast::http;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t SIZE = 256ull * 1024 * 1024;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 4;
 
 // Kilobytes from /proc/self/status.
 long status_kb(const char* key) {
@@ -101,7 +102,7 @@ int main() {
     std::fprintf(stderr, "the session did not connect\n");
     return 1;
   }
-  kit::IoThread files(2);
+  kit::IoThread files(1);
   auto places = std::make_shared<saving::SavePlaces>();
   places->chose_folder(dir.path().string());
   session.context.places = places;
@@ -110,27 +111,35 @@ int main() {
 
   double program = 1e9, bare = 1e9;
   long growth_kb = 0;
-  for (int round = 0; round < ROUNDS; ++round) {
+  const auto run_program = [&]() -> bool {
     reset_peak();
     const long before = status_kb("VmRSS:");
-    auto start = Clock::now();
+    const auto start = Clock::now();
     const auto reply = session.call("helix_download", json::dump(args).c_str());
     program = std::min(program, seconds_since(start));
     growth_kb = std::max(growth_kb, status_kb("VmHWM:") - before);
-    if (reply.kind != commands::Reply::Kind::Json || json::dump(reply.value) != std::to_string(SIZE)) {
-      std::fprintf(stderr, "the download failed: %s\n", json::dump(reply.value).c_str());
-      return 1;
-    }
-
+    // One 256 MiB file on disk at a time.
+    std::filesystem::remove(dir.path() / "program.flac");
+    if (reply.kind == commands::Reply::Kind::Json && json::dump(reply.value) == std::to_string(SIZE)) return true;
+    std::fprintf(stderr, "the download failed: %s\n", json::dump(reply.value).c_str());
+    return false;
+  };
+  const auto run_bare = [&]() -> bool {
     asio::io_context io;
-    start = Clock::now();
+    const auto start = Clock::now();
     auto got = asio::co_spawn(io, bare_download(unit.port(), (dir.path() / "bare.flac").string()), asio::use_future);
     io.run();
     bare = std::min(bare, seconds_since(start));
-    if (got.get() != SIZE) {
-      std::fprintf(stderr, "the bare download came short\n");
-      return 1;
-    }
+    std::filesystem::remove(dir.path() / "bare.flac");
+    if (got.get() == SIZE) return true;
+    std::fprintf(stderr, "the bare download came short\n");
+    return false;
+  };
+  // Alternating which goes first, so neither always meets the disk still
+  // busy with the other's data.
+  for (int round = 0; round < ROUNDS; ++round) {
+    const bool ok = round % 2 == 0 ? run_program() && run_bare() : run_bare() && run_program();
+    if (!ok) return 1;
   }
 
   const double mib = static_cast<double>(SIZE) / (1024 * 1024);
