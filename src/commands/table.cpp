@@ -9,6 +9,7 @@
 #include "commands/b_series_playback.hpp"
 #include "commands/disc_lookup.hpp"
 #include "commands/b_series_playlists.hpp"
+#include "commands/downloads.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
@@ -135,6 +136,9 @@ const auto table = std::to_array<CommandEntry>({
     task_command("app_install_update", app_install_update),
     sync_command("app_update_stalled", app_update_stalled),
     sync_command("app_updates_enabled", app_updates_enabled),
+    task_command("helix_choose_folder", helix_choose_folder),
+    task_command("helix_choose_file", helix_choose_file),
+    task_command("helix_download", helix_download),
 });
 
 }  // namespace

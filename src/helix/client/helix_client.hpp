@@ -91,6 +91,14 @@ class HelixClient {
 
   const Settings& settings() const { return settings_; }
 
+  // GET "http://{addr}/{path}" on the single-use transport within the
+  // download time-out, the body streamed to `sink`. Holds the transfer gate
+  // for the whole call and not the request gate, so polls go on meanwhile;
+  // no retry, no cap. The exchange, and so `sink`, runs on `where` (the
+  // client's executor when none is given). Gives the number of body bytes.
+  boost::asio::awaitable<std::expected<std::uint64_t, HelixError>> download(
+      model::DeviceAddr addr, std::string path, BodySink& sink, boost::asio::any_io_executor where = {});
+
   // --- Identification and the per-unit tables ---
 
   // Finds out which API answers at `addr`: "getStatus" for a Helix, then the
