@@ -16,6 +16,7 @@ const state = reactive({
   ids: null as number[] | null,
   errors: 0,
   found: [] as Array<string | null>,
+  filter: query.get('filter') ?? '',
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
