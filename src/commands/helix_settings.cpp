@@ -156,11 +156,7 @@ asio::awaitable<Reply> helix_art(Call& call) {
   // Either family: a B-series status names its cover by such a path too.
   auto resource = cover_resource(*path);
   if (!resource) co_return failed(resource.error());
-  auto bytes = co_await unit->client.request(unit->addr, helix::client::url_path(*resource),
-                                             std::nullopt, unit->client.settings().picture_timeout,
-                                             helix::client::PICTURE_CAP, Retry::OnNoAnswer);
-  if (!bytes) co_return failed(bytes.error());
-  co_return Reply::raw(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+  co_return co_await picture(*unit, helix::client::url_path(*resource));
 }
 
 }  // namespace commands

@@ -90,6 +90,20 @@ pids+=($UNIT_PID)
 for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
 export UNIT_PID UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
 
+# Replies keep the core's key order: the core's own text for the real
+# program's snapshot, and a listing-shaped reply for the scripted core.
+export SNAPSHOT_TEXT="$build/snapshot_text"
+[ -x "$SNAPSHOT_TEXT" ] || fail "$SNAPSHOT_TEXT is not built"
+export FAKE_LISTING="$scratch/listing.json"
+node -e '
+  const kinds = ["folder", "station", "podcast"]
+  const items = Array.from({ length: 40 }, (_, i) => ({
+    name: `Station ${i} & "friends" it\x27s \\ \u2028 \u00e9`, desc: i % 3 ? null : `Genre ${i}`, logo: `https://logos.example/${i}.png`,
+    kind: kinds[i % 3], zeta: i, alpha: { year: 2000 + i, tags: ["x", { ok: true, by: null }], id: `s${i}` },
+  }))
+  process.stdout.write(JSON.stringify({ trail: ["Top", "Genres"], items, more: false, count: items.length }))
+' >"$FAKE_LISTING"
+
 port=4444
 WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
 pids+=($!)
