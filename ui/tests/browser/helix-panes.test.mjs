@@ -168,6 +168,27 @@ describe('SD-card pane', () => {
     await ui.close()
   })
 
+  it('keeps the old rows acting on their own folder while the next one loads', async () => {
+    const ui = await open('sd', {
+      status: helixStatus({ sdMounted: true }),
+      replies: {
+        helix_files: (args, kit) =>
+          args.path === '/sdcard' ? [{ name: 'A', kind: 'folder' }, { name: 'B', kind: 'folder' }] : kit.never(),
+        helix_art: reply.reject({ code: 'http', message: 'The Helix answered 404.' }),
+        helix_play_file: null,
+      },
+    })
+    const { page } = ui
+    await row(page, 'A').click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_files' && c.args.path === '/sdcard/A'))
+    await page.getByRole('button', { name: 'Play B', exact: true }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_play_file'))
+    assert.deepEqual(await ui.args('helix_play_file'), [{ path: '/sdcard/B' }])
+    const asked = (await ui.args('helix_art')).map((a) => a.path)
+    assert.deepEqual(asked.filter((p) => /^\/sdcard\/A\/[AB]\//.test(p)), [], 'covers asked for under the folder still loading')
+    await ui.close()
+  })
+
   it('saves a folder from its row, showing each file as it goes', async () => {
     const ui = await open('sd', {
       status: helixStatus({ sdMounted: true }),
