@@ -214,7 +214,12 @@ describe('radio panel on a B-series unit', () => {
   it('tells how to fill the presets when none has a name', async () => {
     const ui = await open({
       status: bSeriesStatus({ radio: true }),
-      replies: { viroziv_presets: empty(4), helix_radio_top: TOP },
+      replies: {
+        viroziv_presets: empty(4),
+        helix_radio_top: TOP,
+        helix_radio_search: [{ name: 'Jazz FM', desc: null, logo: null, kind: 'station' }],
+        viroziv_save_preset: null,
+      },
     })
     const { page } = ui
     await until(page, () => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.trim() === 'Browse')
@@ -222,6 +227,16 @@ describe('radio panel on a B-series unit', () => {
     await page.getByText('No presets yet', { exact: true }).waitFor()
     const text = await page.locator('.pane-state p').nth(1).innerText()
     assert.equal(text.replace(/\s+/g, ' ').trim(), 'Use beside a station in Browse or Search to save it here.')
+
+    // A search result is saved from the search list.
+    await page.getByRole('tab', { name: 'Search' }).click()
+    const field = page.getByRole('searchbox', { name: 'Search for a station' })
+    await field.fill('jazz')
+    await field.press('Enter')
+    await page.getByRole('button', { name: 'Save Jazz FM to a preset' }).click()
+    await page.getByRole('group', { name: 'Save Jazz FM to a preset' }).locator('.preset-slot').nth(2).click()
+    await page.getByText('Jazz FM saved to preset 3.', { exact: true }).waitFor()
+    assert.deepEqual(await ui.args('viroziv_save_preset'), [{ fromSearch: true, index: 0, slot: 2 }])
     await ui.close()
   })
 })
