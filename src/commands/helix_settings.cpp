@@ -35,10 +35,7 @@ asio::awaitable<std::expected<json::Value, HelixError>> listing(const Unit& unit
                                             unit.client.settings().command_timeout,
                                             helix::client::REPLY_CAP, Retry::OnNoAnswer);
   if (!reply) co_return std::unexpected(std::move(reply.error()));
-  auto value = helix::client::parse_json(*reply);
-  if (!value) co_return std::unexpected(std::move(value.error()));
-  if (!value->is_array()) co_return std::unexpected(HelixError::bad_reply());
-  co_return std::move(*value);
+  co_return helix::client::parse_json_array(*reply);
 }
 
 // A unit-relative cover path: one leading "/", then the unit's resource.

@@ -38,12 +38,13 @@ std::string changed(const std::string& name) {
   return invalid("The library has changed, and \"" + name + "\" isn't where it was. Look again and try once more.");
 }
 
-// The covers' and the unit fetch's own time-outs, short, and longer than
-// the command time-out, so a test can tell which one a request was given.
+// The covers' and the unit fetch's own time-outs, well above the command
+// time-out, so a test can tell which one a request was given (and a 16 MiB
+// cover still arrives on a busy machine under the sanitizers).
 helix::client::ClientSettings own_time_outs() {
   auto settings = b_series_rig::quick_client();
-  settings.picture_timeout = 1500ms;
-  settings.unit_fetch_timeout = 1500ms;
+  settings.picture_timeout = 8000ms;
+  settings.unit_fetch_timeout = 8000ms;
   return settings;
 }
 

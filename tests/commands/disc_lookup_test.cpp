@@ -38,6 +38,9 @@ struct Lookup {
     settings.timeout = std::chrono::milliseconds(2000);
     rig.emplace(unit.addr());  // once the unit is a B-series one
   }
+  // The layer's thread lets go of the rig's executor only after it has
+  // posted a completion, so it stops before the rig's runtime goes.
+  ~Lookup() { http->stop(); }
 
   Reply call() {
     rig->context.outside = http;
