@@ -17,6 +17,7 @@ const state = reactive({
   ids: null as number[] | null,
   errors: 0,
   found: [] as Array<string | null>,
+  filter: query.get('filter') ?? '',
   // The player scene's full-window visualiser: closed, opened on purpose, or by the idle timer.
   stage: (query.get('stage') ?? null) as 'open' | 'idle' | null,
   closes: 0,
