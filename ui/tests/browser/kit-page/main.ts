@@ -17,6 +17,7 @@ const state = reactive({
   errors: 0,
   found: [] as Array<string | null>,
   filter: query.get('filter') ?? '',
+  ripping: query.has('ripping'),
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
