@@ -330,6 +330,7 @@ describe('playlists pane', () => {
     await page.getByRole('button', { name: 'Road 9', exact: true }).click()
     await page.getByRole('button', { name: 'Play playlist' }).waitFor()
     assert.equal(await page.evaluate(() => window.__kit.state.filter), '', 'opening clears the filter')
+    assert.equal(await page.evaluate(() => window.__kit.state.open), true, 'the frame hears that a playlist is open')
     assert.deepEqual(await ui.args('viroziv_playlist_tracks'), [{ playlist: 4000001 }])
     await until(page, () => document.querySelectorAll('section li').length === 3)
     await ui.shots('playlists', 'open')

@@ -18,6 +18,7 @@ const state = reactive({
   found: [] as Array<string | null>,
   filter: query.get('filter') ?? '',
   ripping: query.has('ripping'),
+  open: false,
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
