@@ -2,7 +2,12 @@
 // a Status and writing the snapshot's status JSON, against a bare parse and
 // dump of the same bytes. Prints the ratio for a typical reply and for a
 // 1 MiB one, for both ways of writing a status: to_json with json::dump, and
-// write_json (goal: at most 1.5).
+// write_json (goal: at most 1.5). Then the snapshot holding that status on
+// its way to the page, as the text the page is sent (the helix_snapshot
+// reply and the "helix:state" event), and a poll's whole way from the unit's
+// reply to that event, against the same bare parse and dump (goal: at most
+// 1.5). Built without the desktop program, the snapshot's text stands in for
+// the page's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,8 +17,13 @@
 #include <vector>
 
 #include "helix/model/status.hpp"
+#include "helix/session/snapshot.hpp"
 #include "json/json.hpp"
+#include "kit/session_fakes.hpp"
 #include "rounds.hpp"
+#ifdef DORVANE_SHELL_BUILT
+#include "shell/bridge_protocol.hpp"
+#endif
 
 namespace {
 
@@ -89,6 +99,76 @@ void BM_StatusWritten(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The session's snapshot once connected to the unit that sent the reply.
+const helix::session::Snapshot& snapshot_for(int which) {
+  static const auto make = [](int w) {
+    helix::session::Snapshot s;
+    s.phase = helix::session::Phase::connected;
+    s.device = helix::model::DeviceAddr{"192.168.1.50", 80};
+    s.status = helix::model::Status::from_json(*json::parse(reply_for(w)));
+    return s;
+  };
+  static const helix::session::Snapshot snapshots[] = {make(0), make(1)};
+  return snapshots[which];
+}
+
+// The reply to helix_snapshot as the page is sent it: the session's state
+// written as text, in the reply's envelope.
+void BM_SnapshotReply(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  kit::SessionRig rig;
+  rig.session().update([&](helix::session::Snapshot& s) { s = snapshot_for(which); });
+  for (auto _ : state) {
+#ifdef DORVANE_SHELL_BUILT
+    std::string out = shell::reply_envelope(commands::Reply::json_text(rig.session().snapshot_text()));
+#else
+    std::string out = rig.session().snapshot_text();
+#endif
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// The "helix:state" event as the page is sent it: the snapshot the listener
+// is given, written as text, in the script that hands it to the page.
+void BM_SnapshotEvent(benchmark::State& state) {
+  const auto& held = snapshot_for(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+#ifdef DORVANE_SHELL_BUILT
+    std::string out = shell::event_script("helix:state", held.json_text());
+#else
+    std::string out = held.json_text();
+#endif
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// A poll's whole way to the page: the unit's reply read into the status of
+// the snapshot, which goes out as the "helix:state" event.
+void BM_ReplyToEvent(benchmark::State& state) {
+  const std::string& bytes = reply_for(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    helix::session::Snapshot s;
+    s.phase = helix::session::Phase::connected;
+    s.device = helix::model::DeviceAddr{"192.168.1.50", 80};
+    s.status = helix::model::Status::from_json(std::move(*json::parse(bytes)));
+#ifdef DORVANE_SHELL_BUILT
+    std::string out = shell::event_script("helix:state", s.json_text());
+#else
+    std::string out = s.json_text();
+#endif
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// The snapshot's text by way of a JSON value, for comparison.
+void BM_SnapshotValue(benchmark::State& state) {
+  const auto& held = snapshot_for(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string out = json::dump(held.to_json());
+    benchmark::DoNotOptimize(out);
+  }
+}
+
 // Parts of the status path, to see where its time goes.
 void BM_ParseOnly(benchmark::State& state) {
   const std::string& bytes = reply_for(static_cast<int>(state.range(0)));
@@ -114,6 +194,10 @@ void BM_ParseAndRead(benchmark::State& state) {
 STATUS_BENCH(BM_Bare);
 STATUS_BENCH(BM_Status);
 STATUS_BENCH(BM_StatusWritten);
+STATUS_BENCH(BM_SnapshotReply);
+STATUS_BENCH(BM_SnapshotEvent);
+STATUS_BENCH(BM_ReplyToEvent);
+STATUS_BENCH(BM_SnapshotValue);
 STATUS_BENCH(BM_ParseOnly);
 STATUS_BENCH(BM_ParseAndRead);
 
@@ -165,6 +249,21 @@ int main(int argc, char** argv) {
     const char* bench;
     const char* how;
   } paths[] = {{"BM_Status/", "to_json + dump"}, {"BM_StatusWritten/", "write_json"}};
+  const struct {
+    const char* bench;
+    const char* what;
+    const char* goal;
+  } snapshot_paths[] = {
+#ifdef DORVANE_SHELL_BUILT
+      {"BM_SnapshotReply/", "helix_snapshot reply", " (goal <= 1.5)"},
+      {"BM_SnapshotEvent/", "helix:state event", " (goal <= 1.5)"},
+#else
+      {"BM_SnapshotReply/", "helix_snapshot text (no shell in this build: no envelope)", " (goal <= 1.5)"},
+      {"BM_SnapshotEvent/", "helix:state text (no shell in this build: no script)", " (goal <= 1.5)"},
+#endif
+      {"BM_ReplyToEvent/", "the unit's reply read, then sent as the event", " (goal <= 1.5)"},
+      {"BM_SnapshotValue/", "to_json + dump, for comparison", ""},
+  };
   for (const auto& s : sizes) {
     const auto bare = recorder.times.find(std::string("BM_Bare/") + s.arg);
     if (bare == recorder.times.end() || bare->second <= 0) continue;
@@ -174,6 +273,12 @@ int main(int argc, char** argv) {
       std::printf("status read and written (%s) / bare parse and dump, %s (%zu bytes): %.2f"
                   " (goal <= 1.5)\n",
                   p.how, s.label, reply_for(s.arg[0] - '0').size(), status->second / bare->second);
+    }
+    for (const auto& p : snapshot_paths) {
+      const auto snapshot = recorder.times.find(std::string(p.bench) + s.arg);
+      if (snapshot == recorder.times.end()) continue;
+      std::printf("snapshot to the page's text (%s) / bare parse and dump, %s (%zu bytes): %.2f%s\n", p.what,
+                  s.label, reply_for(s.arg[0] - '0').size(), snapshot->second / bare->second, p.goal);
     }
   }
   benchmark::Shutdown();

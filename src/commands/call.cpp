@@ -31,6 +31,11 @@ std::expected<std::shared_ptr<std::atomic<bool>>, Reply> Call::close() const {
   return context_.close;
 }
 
+std::expected<std::shared_ptr<updates::Pending>, Reply> Call::pending() const {
+  if (!context_.pending) return std::unexpected(state_missing("pending", name_));
+  return context_.pending;
+}
+
 std::expected<helix::model::DeviceAddr, helix::client::HelixError> Call::device() {
   auto d = context_.session->device();
   if (d && wakes_) owe_wake_ = true;

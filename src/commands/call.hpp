@@ -50,6 +50,7 @@ class Call {
   std::expected<std::shared_ptr<history::History>, Reply> history() const;
   std::expected<std::shared_ptr<app::Services>, Reply> app() const;
   std::expected<std::shared_ptr<std::atomic<bool>>, Reply> close() const;
+  std::expected<std::shared_ptr<updates::Pending>, Reply> pending() const;
 
   // One argument by its key, decoded into T; a failure is the bridge's
   // bare-text rejection.

@@ -24,7 +24,14 @@ class Services;
 namespace outside {
 class Http;
 }
+namespace updates {
+class Pending;
+struct Settings;
+}
 namespace web_images {
+struct Settings;
+}
+namespace musicbrainz {
 struct Settings;
 }
 
@@ -46,6 +53,12 @@ struct Context {
   std::shared_ptr<outside::Http> outside = nullptr;
   // The picture client's settings; none: the program's own.
   std::shared_ptr<const web_images::Settings> pictures = nullptr;
+  // Where the disc lookup asks; the public services when none.
+  std::shared_ptr<const musicbrainz::Settings> musicbrainz = nullptr;
+  // The update the last check found, kept for the install.
+  std::shared_ptr<updates::Pending> pending = nullptr;
+  // The updater's settings; none: the build's own.
+  std::shared_ptr<const updates::Settings> updates = nullptr;
 };
 
 // False when the name is none of the commands (the call is then the

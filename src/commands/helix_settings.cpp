@@ -35,10 +35,7 @@ asio::awaitable<std::expected<json::Value, HelixError>> listing(const Unit& unit
                                             unit.client.settings().command_timeout,
                                             helix::client::REPLY_CAP, Retry::OnNoAnswer);
   if (!reply) co_return std::unexpected(std::move(reply.error()));
-  auto value = helix::client::parse_json(*reply);
-  if (!value) co_return std::unexpected(std::move(value.error()));
-  if (!value->is_array()) co_return std::unexpected(HelixError::bad_reply());
-  co_return std::move(*value);
+  co_return helix::client::parse_json_array(*reply);
 }
 
 // A unit-relative cover path: one leading "/", then the unit's resource.
@@ -156,11 +153,7 @@ asio::awaitable<Reply> helix_art(Call& call) {
   // Either family: a B-series status names its cover by such a path too.
   auto resource = cover_resource(*path);
   if (!resource) co_return failed(resource.error());
-  auto bytes = co_await unit->client.request(unit->addr, helix::client::url_path(*resource),
-                                             std::nullopt, unit->client.settings().picture_timeout,
-                                             helix::client::PICTURE_CAP, Retry::OnNoAnswer);
-  if (!bytes) co_return failed(bytes.error());
-  co_return Reply::raw(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+  co_return co_await picture(*unit, helix::client::url_path(*resource));
 }
 
 }  // namespace commands

@@ -17,6 +17,7 @@ struct Reply {
     Bytes,       // resolves with `bytes` (an ArrayBuffer on the page)
     Rejection,   // rejects with `value`, an object {code, message}
     TextRejection,  // rejects with the bare text in `text`
+    JsonText,    // resolves with the value whose JSON text is in `text`
   };
   Kind kind = Kind::Json;
   json::Value value;
@@ -26,6 +27,14 @@ struct Reply {
   static Reply json(json::Value v) {
     Reply r;
     r.value = std::move(v);
+    return r;
+  }
+  // A value already written as JSON text, for replies too large to build
+  // as a value first.
+  static Reply json_text(std::string t) {
+    Reply r;
+    r.kind = Kind::JsonText;
+    r.text = std::move(t);
     return r;
   }
   static Reply raw(std::vector<std::uint8_t> b) {

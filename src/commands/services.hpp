@@ -22,6 +22,10 @@ class Services {
   virtual std::filesystem::path executable() const = 0;
   virtual std::string version() const = 0;
 
+  // Starts the program anew from its file, once the window's state is
+  // stored; the running one does not come back from it.
+  virtual void restart() = 0;
+
   // Claims one media key for the program, so its presses reach the unit;
   // fails with the reason the desktop gave.
   virtual std::expected<void, std::string> bind(const commands::MediaKey& key) = 0;

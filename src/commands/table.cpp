@@ -4,12 +4,15 @@
 #include <atomic>
 
 #include "commands/app.hpp"
+#include "commands/b_series_edits.hpp"
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
+#include "commands/disc_lookup.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
 #include "commands/unit_info.hpp"
+#include "commands/updates.hpp"
 #include "commands/radio.hpp"
 #include "commands/web_image.hpp"
 #include "helix/session/session.hpp"
@@ -28,7 +31,7 @@ Reply helix_snapshot(Call& call) {
   auto session = call.session();
   if (!session) return session.error();
   if (!interface_up.exchange(true)) logging::info(LOG_TARGET, "The interface is up.");
-  return Reply::json((*session)->snapshot().to_json());
+  return Reply::json_text((*session)->snapshot_text());
 }
 
 Reply helix_rescan(Call& call) {
@@ -87,6 +90,7 @@ const auto table = std::to_array<CommandEntry>({
     task_command("helix_art", helix_art),
     waking_task("viroziv_rip", viroziv_rip),
     task_command("viroziv_cd_matches", viroziv_cd_matches),
+    task_command("viroziv_disc_lookup", viroziv_disc_lookup),
     task_command("viroziv_unit_info", viroziv_unit_info),
     task_command("viroziv_unit_log", viroziv_unit_log),
     task_command("viroziv_usb_folder", viroziv_usb_folder),
@@ -108,12 +112,21 @@ const auto table = std::to_array<CommandEntry>({
     task_command("viroziv_album_tracks", viroziv_album_tracks),
     task_command("viroziv_presets", viroziv_presets),
     task_command("viroziv_save_preset", viroziv_save_preset),
+    task_command("viroziv_album_art", viroziv_album_art),
+    task_command("viroziv_set_album_art", viroziv_set_album_art),
+    task_command("viroziv_rename", viroziv_rename),
+    task_command("viroziv_move_album", viroziv_move_album),
+    task_command("viroziv_delete_item", viroziv_delete_item),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
     sync_command("app_keep_in_tray", app_keep_in_tray),
     sync_command("app_log_tail", app_log_tail),
     sync_command("helix_media_keys", helix_media_keys),
     task_command("web_image", web_image),
+    task_command("app_check_update", app_check_update),
+    task_command("app_install_update", app_install_update),
+    sync_command("app_update_stalled", app_update_stalled),
+    sync_command("app_updates_enabled", app_updates_enabled),
 });
 
 }  // namespace

@@ -24,14 +24,6 @@ namespace {
 constexpr int LOG_PAGES = 10;
 constexpr std::size_t LOG_LINES = 200;
 
-// A B-series reply that must be a JSON array.
-std::expected<json::Value, HelixError> json_array(const std::string& body) {
-  auto value = helix::client::parse_json(body);
-  if (!value) return value;
-  if (!value->is_array()) return std::unexpected(HelixError::bad_reply());
-  return value;
-}
-
 // Why the unit cannot rescan its disk now, read from its status.
 std::optional<std::string> busy_with(const json::Value& raw) {
   if (!raw.is_object()) return std::nullopt;
@@ -74,7 +66,7 @@ asio::awaitable<Reply> viroziv_unit_log(Call& call) {
   for (int page = 0; page < LOG_PAGES; ++page) {
     auto body = co_await unit->client.request_b_series(unit->addr, "getWebDebug", Retry::OnNoAnswer);
     if (!body) co_return failed(body.error());
-    auto value = json_array(*body);
+    auto value = helix::client::parse_json_array(*body);
     if (!value) co_return failed(value.error());
     auto more = helix::b_series::debug_lines_from_json(*value);
     if (more.empty()) break;
@@ -95,7 +87,7 @@ asio::awaitable<Reply> viroziv_usb_folder(Call& call) {
   if (!checked) co_return failed(checked.error());
   auto body = co_await unit->client.request_b_series_usb(unit->addr, "listDir", *checked, Retry::OnNoAnswer);
   if (!body) co_return failed(body.error());
-  auto value = json_array(*body);
+  auto value = helix::client::parse_json_array(*body);
   if (!value) co_return failed(value.error());
   co_return Reply::json(helix::b_series::to_json(helix::b_series::usb_entries_from_json(*value)));
 }

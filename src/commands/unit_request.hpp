@@ -13,4 +13,8 @@ namespace commands {
 boost::asio::awaitable<Reply> send(const Unit& unit, std::string path,
                                    helix::client::Retry retry = helix::client::Retry::OnNoAnswer);
 
+// A cover picture from the connected unit under the cover time-out and cap:
+// the body's bytes exactly as they came, whatever their type.
+boost::asio::awaitable<Reply> picture(const Unit& unit, std::string path);
+
 }  // namespace commands

@@ -16,13 +16,10 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = logging::APP_TARGET;
 
-void send(WebKitScriptMessageReply* reply, JSCContext* context, const commands::Reply& r) {
-  const std::string envelope_text = reply_envelope(r);
-  JSCValue* envelope = jsc_value_new_from_json(context, envelope_text.c_str());
-  if (!envelope) {
-    webkit_script_message_reply_return_error_message(reply, "The reply could not be read");
-    return;
-  }
+// The envelope goes to the page as a string, which the page script parses:
+// an object built here would reach the page with its keys in another order.
+void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& envelope_text) {
+  JSCValue* envelope = jsc_value_new_string(context, envelope_text.c_str());
   webkit_script_message_reply_return_value(reply, envelope);
   g_object_unref(envelope);
 }
@@ -51,7 +48,9 @@ commands::ReplySink sink_for(WebKitScriptMessageReply* reply, JSCValue* value) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   return [pending](commands::Reply r) {
     if (pending->answered.exchange(true)) return;  // exactly one answer per call
-    on_main_thread([pending, r = std::move(r)] { send(pending->reply, pending->context, r); });
+    // Written on the answering thread, so a large reply does not hold up
+    // the main thread while it is written out.
+    on_main_thread([pending, text = reply_envelope(r)] { send(pending->reply, pending->context, text); });
   };
 }
 

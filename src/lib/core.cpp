@@ -12,6 +12,7 @@
 #include "shell/press.hpp"
 #include "shell/window_rules.hpp"
 #include "store/file_store.hpp"
+#include "updates/pending.hpp"
 
 namespace shell {
 
@@ -38,6 +39,7 @@ Core::Core(const std::filesystem::path& data, std::optional<helix::model::Device
       listener::state_listener(history, desktop.tray, std::move(emit)));
   context_ = commands::Context{pool_.get_executor(), started.session, history, desktop.services,
                                desktop.keep_in_tray, std::make_shared<outside::Http>()};
+  context_.pending = std::make_shared<updates::Pending>();
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
 

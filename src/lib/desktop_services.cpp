@@ -1,5 +1,8 @@
 #include "lib/desktop_services.hpp"
 
+#include "logging/log.hpp"
+#include "updates/restart.hpp"
+
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -21,12 +24,25 @@ bool on_x11() {
 
 }  // namespace
 
+namespace {
+
+std::filesystem::path own_file() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path{} : self;
+}
+
+}  // namespace
+
 DesktopServices::DesktopServices(AppDirs dirs, std::string log_name, std::string version,
-                                 std::function<void(helix::client::Key)> press, std::function<void()> raise)
+                                 std::function<void(helix::client::Key)> press, std::function<void()> raise,
+                                 std::function<void()> store)
     : dirs_(std::move(dirs)),
       log_name_(std::move(log_name)),
       version_(std::move(version)),
       press_(press),
+      store_(std::move(store)),
+      executable_(own_file()),
       player_(Mpris::Handlers{std::move(press), std::move(raise)}) {
   if (on_x11()) keybinder_init();
 }
@@ -40,10 +56,18 @@ void DesktopServices::release_all() {
   player_.release();
 }
 
-std::filesystem::path DesktopServices::executable() const {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path{} : self;
+void DesktopServices::restart() {
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer self) -> gboolean {
+        auto* services = static_cast<DesktopServices*>(self);
+        if (services->store_) services->store_();
+        const std::string why =
+            updates::restart_program(services->executable_, {services->executable_.string()});
+        logging::warn(logging::APP_TARGET, "Dorvane could not start again: " + why);
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void DesktopServices::on_key(const char* keystring, void* self) {

@@ -15,16 +15,21 @@ namespace shell {
 
 class DesktopServices final : public app::Services {
  public:
-  // `press` carries a key to the unit; `raise` shows the window. Both are
-  // called on the main thread.
+  // `press` carries a key to the unit; `raise` shows the window; `store`
+  // keeps the window's state before a restart. All are called on the main
+  // thread.
   DesktopServices(AppDirs dirs, std::string log_name, std::string version,
-                  std::function<void(helix::client::Key)> press, std::function<void()> raise);
+                  std::function<void(helix::client::Key)> press, std::function<void()> raise,
+                  std::function<void()> store);
   ~DesktopServices() override;
 
   std::filesystem::path data_folder() const override { return dirs_.data; }
   std::optional<std::filesystem::path> log_file() const override { return dirs_.log / log_name_; }
-  std::filesystem::path executable() const override;
+  std::filesystem::path executable() const override { return executable_; }
   std::string version() const override { return version_; }
+  // From any thread: on the main thread the window's state is stored, then
+  // the program's file starts anew in this process's place.
+  void restart() override;
 
   // Main thread only, as the commands that call them run there.
   std::expected<void, std::string> bind(const commands::MediaKey& key) override;
@@ -42,6 +47,10 @@ class DesktopServices final : public app::Services {
   std::string log_name_;
   std::string version_;
   std::function<void(helix::client::Key)> press_;
+  std::function<void()> store_;
+  // Read once at start: once an update has replaced the file, the process's
+  // own link names the old, deleted one.
+  std::filesystem::path executable_;
   Mpris player_;
   std::optional<std::string> player_error_;  // why the player could not be claimed
   std::set<std::string> claimed_;            // key names, by either route

@@ -14,7 +14,7 @@ WebKitWebView* event_view = nullptr;
 
 void set_event_view(WebKitWebView* view) { event_view = view; }
 
-void emit_event(std::string_view name, const json::Value& payload) {
+void emit_event(std::string_view name, std::string_view payload) {
   // The script is built on the caller's thread, so a large snapshot does not
   // hold up the main thread while it is written out.
   on_main_thread([script = event_script(name, payload)] {

@@ -2,16 +2,15 @@
 // Events from the core to the page ("helix:state" and the like).
 #include <string_view>
 
-#include "json/json.hpp"
-
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
-// Hands `payload` to the page's listeners of `name`. Callable from any thread;
-// events reach the page in the order of the calls. Events sent while no page
-// is shown are dropped: the page asks for the state when it starts.
-void emit_event(std::string_view name, const json::Value& payload);
+// Hands the JSON text `payload` to the page's listeners of `name`. Callable
+// from any thread; events reach the page in the order of the calls. Events
+// sent while no page is shown are dropped: the page asks for the state when it
+// starts.
+void emit_event(std::string_view name, std::string_view payload);
 
 // The view that events go to (main thread only; null to stop them).
 void set_event_view(WebKitWebView* view);

@@ -2,6 +2,9 @@
 // it, so a test can check every reply kind crossing the page bridge and
 // events reaching the page in order. Built with the tests only.
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,20 @@ commands::Dispatch fake_dispatch() {
       for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
       return reply(Reply::raw(std::move(bytes)));
     }
+    if (name == "helix_radio_top" || name == "helix_radio_open") {
+      // A listing-shaped value from the file the test names, so the test can
+      // compare what the page got with the very text it came from: as the
+      // reply, or as an event before a null reply.
+      const char* file = std::getenv("FAKE_LISTING");
+      std::ifstream in(file ? file : "", std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      auto listing = json::parse(text.str());
+      if (!listing) return reply(Reply::reject_text("FAKE_LISTING names no JSON file"));
+      if (name == "helix_radio_top") return reply(Reply::json(std::move(*listing)));
+      shell::emit_event("helix:state", json::dump(*listing));
+      return reply(Reply::json(nullptr));
+    }
     if (name == "viroziv_seek")
       return reply(Reply::reject(json::Value{{"code", "invalid"}, {"message", "The fraction is out of range."}}));
     if (name == "app_check_update") return reply(Reply::reject_text("The update feed could not be read."));
@@ -38,7 +55,7 @@ commands::Dispatch fake_dispatch() {
       // events, then the reply.
       std::thread([reply = std::move(reply)] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (int i = 1; i <= 5; ++i) shell::emit_event("helix:state", json::Value{{"n", i}, {"__proto__", "own"}});
+        for (int i = 1; i <= 5; ++i) shell::emit_event("helix:state", json::dump(json::Value{{"n", i}, {"__proto__", "own"}}));
         reply(Reply::json(nullptr));
       }).detach();
       return;

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   const int status = shell::run(argc, argv, [&core](const shell::AppDirs& dirs, const shell::Desktop& desktop) {
     core = std::make_unique<shell::Core>(
         dirs.data, shell::configured_address(std::getenv("HELIX_ADDRESS")), desktop,
-        [](std::string_view event, const json::Value& payload) -> std::expected<void, std::string> {
+        [](std::string_view event, const std::string& payload) -> std::expected<void, std::string> {
           shell::emit_event(event, payload);
           return {};
         });

@@ -13,6 +13,7 @@
 #include "shell/assets.hpp"
 #include "shell/icon.hpp"
 #include "shell/page_calls.hpp"
+#include "shell/permissions.hpp"
 
 namespace shell {
 
@@ -39,6 +40,22 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, bool automation) {
   g_object_unref(store);
   webkit_web_context_set_automation_allowed(context, automation);
   return context;
+}
+
+void on_microphone_setting(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* request = static_cast<WebKitPermissionRequest*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool on = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (on) {
+    webkit_permission_request_allow(request);
+  } else {
+    logging::warn(LOG_TARGET, "The page asked for the microphone while its setting is off; refused.");
+    webkit_permission_request_deny(request);
+  }
+  g_object_unref(request);
 }
 
 }  // namespace
@@ -69,6 +86,17 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  // A browser's menu ("Back", "Reload") has no place in the app; text fields
+  // keep theirs for cut, copy and paste.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+                     return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+                   }),
+                   nullptr);
+  // The visualiser can follow the room through the microphone; nothing else
+  // the page might ask for (camera, screen, location, notifications) is given.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
                      logging::error(LOG_TARGET, fmt::format("The page's web process ended ({}).",
@@ -171,6 +199,27 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 
 GtkWidget* MainWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // there is only the one window
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  PermissionAsk ask;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    ask.user_media = true;
+    ask.audio = webkit_user_media_permission_is_for_audio_device(media);
+    ask.video = webkit_user_media_permission_is_for_video_device(media);
+    ask.display = webkit_user_media_permission_is_for_display_device(media);
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  ask.page_uri = uri ? uri : "";
+  if (answer(ask) == PermissionAnswer::Deny) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  const std::string script(MICROPHONE_SETTING_SCRIPT);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, on_microphone_setting,
+                                      g_object_ref(request));
+  return TRUE;
 }
 
 WebKitWebView* MainWindow::on_automation_view(WebKitAutomationSession*, gpointer self) {

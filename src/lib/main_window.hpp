@@ -33,6 +33,7 @@ class MainWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
   static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 

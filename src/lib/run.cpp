@@ -168,7 +168,10 @@ void setup(GtkApplication* gtk_app, gpointer data) {
 
   app.services = std::make_shared<DesktopServices>(
       *dirs, product + ".log", std::string(app.context.identity.version),
-      [&app](helix::client::Key key) { app.press(key); }, [&app] { app.show(); });
+      [&app](helix::client::Key key) { app.press(key); }, [&app] { app.show(); },
+      [&app] {
+        if (app.window_shell) app.window_shell->store();
+      });
   app.core = app.start_core(*dirs, Desktop{std::make_shared<DesktopTray>(app.tray, app.services), app.services,
                                            app.keep_in_tray});
 }

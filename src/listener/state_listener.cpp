@@ -34,7 +34,7 @@ helix::session::Listener state_listener(std::shared_ptr<history::History> histor
       tray->set_tooltip(tray_tooltip(text));
       tray->now_playing(snapshot);
     }
-    if (auto sent = emit(STATE_EVENT, snapshot.to_json()); !sent)
+    if (auto sent = emit(STATE_EVENT, snapshot.json_text()); !sent)
       logging::warn(logging::APP_TARGET, "Could not update the interface: " + sent.error());
   };
 }

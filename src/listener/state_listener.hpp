@@ -29,9 +29,10 @@ class Tray {
   virtual void now_playing(const helix::session::Snapshot&) {}
 };
 
-// Sends an event to every page; fails with the reason.
+// Sends an event with its payload's JSON text to every page; fails with the
+// reason.
 using Emit = std::function<std::expected<void, std::string>(std::string_view event,
-                                                            const json::Value& payload)>;
+                                                            const std::string& payload)>;
 
 // The tray menu's first item for a snapshot.
 std::string tray_text(const helix::session::Snapshot& snapshot);

@@ -61,6 +61,8 @@ struct Transfer {
   bool judged = false;
   bool refused = false;
   bool too_big = false;
+  bool sink_refused = false;
+  std::size_t received = 0;
   Answer answer;
 
   Transfer(Request r, Done d) : request(std::move(r)), done(std::move(d)) {}
@@ -103,11 +105,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  auto& body = t->answer.body;
-  if (t->request.body_cap && n > *t->request.body_cap - body.size()) {
+  if (t->request.body_cap && n > *t->request.body_cap - t->received) {
     t->too_big = true;
     return 0;
   }
+  t->received += n;
+  if (t->request.body_sink) {
+    if (t->request.body_sink({reinterpret_cast<const std::uint8_t*>(data), n})) return n;
+    t->sink_refused = true;
+    return 0;
+  }
+  auto& body = t->answer.body;
   body.insert(body.end(), data, data + n);
   return n;
 }
@@ -147,8 +155,8 @@ bool configure(Transfer& t) {
   set(CURLOPT_ERRORBUFFER, t.error_text);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_URL, r.url.c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_PROTOCOLS_STR, r.protocols.c_str());
+  set(CURLOPT_REDIR_PROTOCOLS_STR, r.protocols.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   if (r.method == Method::Head) set(CURLOPT_NOBODY, 1L);
   set(CURLOPT_FOLLOWLOCATION, r.max_redirects > 0 ? 1L : 0L);
@@ -158,6 +166,10 @@ bool configure(Transfer& t) {
   if (!r.user_agent.empty()) set(CURLOPT_USERAGENT, r.user_agent.c_str());
   // An empty proxy turns off the environment's proxies as well.
   if (!r.proxy) set(CURLOPT_PROXY, "");
+  if (r.stall_limit) {
+    set(CURLOPT_LOW_SPEED_LIMIT, r.stall_limit->bytes_per_second);
+    set(CURLOPT_LOW_SPEED_TIME, r.stall_limit->seconds);
+  }
   if (!r.ca_file.empty()) set(CURLOPT_CAINFO, r.ca_file.c_str());
   for (const auto& h : r.headers) t.header_list = curl_slist_append(t.header_list, h.c_str());
   if (t.header_list) set(CURLOPT_HTTPHEADER, t.header_list);
@@ -187,6 +199,7 @@ Result outcome(Transfer& t, CURLcode code) {
     return std::move(t.answer);
   }
   if (t.too_big) return std::unexpected(error_of(Error::Kind::BodyTooBig, "the body is over the limit"));
+  if (t.sink_refused) return std::unexpected(error_of(Error::Kind::Transport, "the body was not taken"));
   if (t.refused && (code == CURLE_COULDNT_CONNECT || code == CURLE_ABORTED_BY_CALLBACK))
     return std::unexpected(error_of(Error::Kind::Refused, "no address that may be dialled"));
   if (code == CURLE_OPERATION_TIMEDOUT) return std::unexpected(error_of(Error::Kind::Timeout, detail));

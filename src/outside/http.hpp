@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,17 @@ using AddressRule = std::function<bool(const boost::asio::ip::address&)>;
 enum class Verdict : std::uint8_t { Read, Stop };
 using HeadCheck = std::function<Verdict(const Head&)>;
 
+// Takes the body as it arrives, in place of collecting it in the answer;
+// false ends the transfer (Error::Kind::Transport, "the body was not taken").
+using BodySink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// A transfer slower than `bytes_per_second` for `seconds` in a row ends as a
+// time-out: a stalled server cannot hold it to the whole time-out.
+struct StallLimit {
+  long bytes_per_second = 1;
+  long seconds = 30;
+};
+
 struct Request {
   Method method = Method::Get;
   std::string url;
@@ -70,6 +82,8 @@ struct Request {
   // Redirects followed at most, only ever to http and https; 0 follows none
   // (a redirect is then the answer).
   long max_redirects = 0;
+  // The schemes the request and its redirects may use, in libcurl's form.
+  std::string protocols = "http,https";
   // Off: no proxy at all, neither a configured one nor one from the
   // environment. On: libcurl's defaults (the proxy environment variables).
   bool proxy = true;
@@ -84,6 +98,9 @@ struct Request {
   // libcurl resolve overrides ("name:port:address"), for tests that must
   // never ask a real resolver.
   std::vector<std::string> resolve;
+  // None: the body is collected in the answer.
+  BodySink body_sink;
+  std::optional<StallLimit> stall_limit;
 };
 
 struct Answer {

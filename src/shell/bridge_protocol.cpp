@@ -1,5 +1,7 @@
 #include "shell/bridge_protocol.hpp"
 
+#include "helix/model/record.hpp"
+
 namespace shell {
 
 std::string_view bridge_script() {
@@ -25,7 +27,13 @@ std::string_view bridge_script() {
       // Arguments that JSON cannot carry (cycles, BigInt) fail here.
       return Promise.reject(String(error));
     }
-    return post(message).then((envelope) => {
+    // The envelope comes as JSON text and is parsed here: objects that cross
+    // from the shell as values lose the order of their keys.
+    return post(message).then((text) => {
+      let envelope = null;
+      try {
+        if (typeof text === 'string') envelope = JSON.parse(text);
+      } catch {}
       if (envelope === null || typeof envelope !== 'object') throw `Command ${command} ended without a reply`;
       if (envelope.ok) return 'bytes' in envelope ? buffer(envelope.bytes) : envelope.value;
       throw envelope.error;
@@ -80,26 +88,31 @@ std::expected<PageMessage, std::string> read_message(std::string_view text) {
 
 std::string reply_envelope(const commands::Reply& reply) {
   using Kind = commands::Reply::Kind;
-  json::Value envelope = json::Value::object();
+  // Written as text around the value's own text, so a reply that came as
+  // JSON text is never read back into a value.
+  std::string out;
   switch (reply.kind) {
     case Kind::Json:
-      envelope["ok"] = true;
-      envelope["value"] = reply.value;
+      out = R"({"ok":true,"value":)" + json::dump(reply.value);
+      break;
+    case Kind::JsonText:
+      out.reserve(reply.text.size() + 21);
+      out += R"({"ok":true,"value":)";
+      out += reply.text;
       break;
     case Kind::Bytes:
-      envelope["ok"] = true;
-      envelope["bytes"] = base64(reply.bytes);
+      out = R"({"ok":true,"bytes":")" + base64(reply.bytes) + '"';
       break;
     case Kind::Rejection:
-      envelope["ok"] = false;
-      envelope["error"] = reply.value;
+      out = R"({"ok":false,"error":)" + json::dump(reply.value);
       break;
     case Kind::TextRejection:
-      envelope["ok"] = false;
-      envelope["error"] = reply.text;
+      out = R"({"ok":false,"error":)";
+      helix::model::record::write_string(out, reply.text);
       break;
   }
-  return json::dump(envelope);
+  out += '}';
+  return out;
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
@@ -122,9 +135,55 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string event_script(std::string_view name, const json::Value& payload) {
-  return "window.__dorvaneEmit && window.__dorvaneEmit(" + json::dump(json::Value(std::string(name))) + ", " +
-         json::dump(json::Value(json::dump(payload))) + ");";
+namespace {
+
+// JSON text as the core writes it is valid UTF-8 and holds no raw control
+// characters. In single quotes it needs only its rare apostrophes and
+// backslashes escaped, not its many double quotes, so for most texts this is
+// one counting pass and a copy; it runs over every published snapshot.
+void append_single_quoted(std::string& out, std::string_view text) {
+  std::size_t specials = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    specials += (c < 0x20) | (c == '\'') | (c == '\\');
+  }
+  // Room for the escapes and for the script's closing bytes, so that they do
+  // not move it all.
+  out.reserve(out.size() + text.size() + 6 * specials + 2 + 8);
+  out += '\'';
+  if (specials == 0) {
+    out += text;
+  } else {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\'' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        // No line break may stand in a script's string.
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+  }
+  out += '\'';
+}
+
+}  // namespace
+
+std::string event_script(std::string_view name, std::string_view payload) {
+  static constexpr std::string_view head = "window.__dorvaneEmit && window.__dorvaneEmit(";
+  std::string out;
+  out += head;
+  helix::model::record::write_string(out, name);
+  out += ", ";
+  append_single_quoted(out, payload);
+  out += ");";
+  return out;
 }
 
 }  // namespace shell

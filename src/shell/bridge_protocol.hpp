@@ -27,17 +27,19 @@ struct PageMessage {
 // The page's message, JSON text of {name, args}.
 std::expected<PageMessage, std::string> read_message(std::string_view text);
 
-// The envelope of a reply: {"ok":true,"value":v}, {"ok":false,"error":e}, or
-// for bytes {"ok":true,"bytes":"base64"}. The web view carries replies to the
-// page as JSON, so bytes travel as text and the page script turns them back
-// into an ArrayBuffer.
+// The envelope of a reply, as JSON text: {"ok":true,"value":v},
+// {"ok":false,"error":e}, or for bytes {"ok":true,"bytes":"base64"}. It
+// reaches the page as a string and the page script parses it, so objects keep
+// the core's key order; bytes travel as base64 and the page script turns them
+// back into an ArrayBuffer.
 std::string reply_envelope(const commands::Reply& reply);
 
 std::string base64(std::span<const std::uint8_t> bytes);
 
-// The script that hands an event to the page's listeners. The payload goes in
-// as JSON text for JSON.parse: as an object literal, a "__proto__" key would
-// set the prototype instead of making a property.
-std::string event_script(std::string_view name, const json::Value& payload);
+// The script that hands an event to the page's listeners; `payload` is the
+// event's JSON text as the core writes it (valid UTF-8). It goes in as a
+// string for JSON.parse: as an object literal, a "__proto__" key would set the
+// prototype instead of making a property.
+std::string event_script(std::string_view name, std::string_view payload);
 
 }  // namespace shell

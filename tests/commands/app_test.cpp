@@ -26,7 +26,12 @@ struct Rig {
       std::make_shared<kit::FakeServices>(dir.path(), dir.path() / "Dorvane.log");
   std::shared_ptr<std::atomic<bool>> close = std::make_shared<std::atomic<bool>>(true);
 
-  commands::Context context() { return {pool.get_executor(), nullptr, nullptr, services, close}; }
+  commands::Context context() {
+    commands::Context c{pool.get_executor(), nullptr, nullptr};
+    c.app = services;
+    c.close = close;
+    return c;
+  }
 
   // These commands reply before dispatch returns.
   Reply call(const std::string& name, json::Value args) {

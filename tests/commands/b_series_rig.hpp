@@ -55,7 +55,10 @@ struct Unit {
 
 struct Rig : Unit {
   // The log starts after the session's identification of the unit.
-  Rig() : session(unit.addr(), kit::woken_only(), quick_client()) { unit.clear_log(); }
+  explicit Rig(helix::client::ClientSettings settings = quick_client())
+      : session(unit.addr(), kit::woken_only(), std::move(settings)) {
+    unit.clear_log();
+  }
 
   commands::Reply call(const std::string& name, const json::Value& args) const {
     std::promise<commands::Reply> promise;

@@ -126,7 +126,8 @@ TEST(Dispatch, SnapshotIsInlineAndLogsTheInterfaceOnce) {
     ASSERT_TRUE(commands::dispatch_command(context, "helix_snapshot", json::Value::object(), c.sink()));
     ASSERT_EQ(c.count.load(), 1);  // replied before dispatch returned
     const Reply r = c.promise.get_future().get();
-    EXPECT_EQ(json::dump(r.value),
+    EXPECT_EQ(r.kind, Reply::Kind::JsonText);
+    EXPECT_EQ(r.text,
               R"({"phase":"searching","device":null,"status":null,"candidates":[],"scan":null,"hint":null,"retryAt":null})");
   }
   const auto up = capture.lines("dorvane_lib::commands");

@@ -51,6 +51,8 @@ struct FakeLibrary::State {
   json::Value presets = json::Value::array();
   std::map<std::uint64_t, std::string> covers;
   std::map<std::uint32_t, std::uint64_t> preset_slots;
+  std::map<std::uint64_t, std::string> cover_addresses;
+  std::map<std::string, std::string> web_pictures;
   Shape shape = Shape::Array;
   std::optional<std::size_t> page_limit;
   std::map<std::string, Reply> faults;
@@ -113,9 +115,77 @@ struct FakeLibrary::State {
     return list(std::move(page), found.size());
   }
 
+  // The entries of the kind an id names; none for playlists and the rest.
+  std::vector<LibraryEntry>* entries_of(std::uint64_t id) {
+    switch (id / 1'000'000) {
+      case ALBUMS / 1'000'000: return &albums;
+      case TRACKS / 1'000'000: return &tracks;
+      case ARTISTS / 1'000'000: return &artists;
+      default: return nullptr;
+    }
+  }
+  LibraryEntry* entry(std::uint64_t id) {
+    auto* held = entries_of(id);
+    if (held == nullptr) return nullptr;
+    for (auto& e : *held)
+      if (e.id == id) return &e;
+    return nullptr;
+  }
+  LibraryPlaylist* playlist(std::uint64_t id) {
+    for (auto& p : playlists)
+      if (p.id == id) return &p;
+    return nullptr;
+  }
+
+  static Reply changed() { return Reply::json(json::Value::object()); }
+
+  // The unit's edits; none for a word that edits nothing.
+  std::optional<Reply> change(const std::string& word, const BSeriesQuery& q) {
+    const auto id = number(q.value("id"));
+    const auto name = q.value("name");
+    if (word == "renameID") {
+      if (!id || !name) return Reply::status_only(400);
+      if (auto* e = entry(*id)) e->name = *name;
+      else if (auto* p = playlist(*id)) p->name = *name;
+      else return Reply::status_only(404);
+      return changed();
+    }
+    if (word == "moveID") {
+      if (!id || !name) return Reply::status_only(400);
+      auto* album = *id / 1'000'000 == ALBUMS / 1'000'000 ? entry(*id) : nullptr;
+      if (album == nullptr) return Reply::status_only(404);
+      album->artist = *name;
+      // An artist the library has not heard of comes into being.
+      const bool known = std::ranges::any_of(artists, [&](const auto& a) { return a.name == *name; });
+      if (!known) artists.push_back({.id = next_id(artists, ARTISTS), .name = *name});
+      return changed();
+    }
+    if (word == "deleteID") {
+      if (!id) return Reply::status_only(400);
+      if (auto* held = entries_of(*id); held && std::erase_if(*held, [&](const auto& e) { return e.id == *id; })) {
+        // An album goes with its tracks and its cover.
+        std::erase_if(tracks, [&](const auto& t) { return t.album == *id; });
+        covers.erase(*id);
+        return changed();
+      }
+      if (std::erase_if(playlists, [&](const auto& p) { return p.id == *id; })) return changed();
+      return Reply::status_only(404);
+    }
+    if (word == "getArtFromURL") {
+      const auto url = q.value("url");
+      if (!id || !url) return Reply::status_only(400);
+      if (entry(*id) == nullptr || *id / 1'000'000 != ALBUMS / 1'000'000) return Reply::status_only(404);
+      cover_addresses[*id] = *url;
+      if (auto it = web_pictures.find(*url); it != web_pictures.end()) covers[*id] = it->second;
+      return changed();
+    }
+    return std::nullopt;
+  }
+
   std::optional<Reply> answer(const BSeriesQuery& q) {
     const std::string word = q.word();
     if (auto it = faults.find(word); it != faults.end()) return it->second;
+    if (auto reply = change(word, q)) return reply;
     const auto id = number(q.value("id"));
     json::Value items = json::Value::array();
     if (word == "search") return search(q);
@@ -200,6 +270,11 @@ void FakeLibrary::set_cover(std::uint64_t album, std::string bytes) {
   state_->covers[album] = std::move(bytes);
 }
 
+void FakeLibrary::web_picture(std::string url, std::string bytes) {
+  std::lock_guard lock(state_->mutex);
+  state_->web_pictures[std::move(url)] = std::move(bytes);
+}
+
 void FakeLibrary::shape(Shape shape) {
   std::lock_guard lock(state_->mutex);
   state_->shape = shape;
@@ -243,6 +318,11 @@ std::vector<LibraryPlaylist> FakeLibrary::playlists() const {
 std::map<std::uint32_t, std::uint64_t> FakeLibrary::preset_slots() const {
   std::lock_guard lock(state_->mutex);
   return state_->preset_slots;
+}
+
+std::map<std::uint64_t, std::string> FakeLibrary::cover_addresses() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->cover_addresses;
 }
 
 void FakeLibrary::install(FakeUnit& unit) const {

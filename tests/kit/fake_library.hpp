@@ -2,7 +2,8 @@
 // A scripted B-series library on a fake unit: artists, albums, tracks,
 // playlists, presets and album covers, answered the way the unit lists them,
 // with knobs for the reply's shape, unreadable entries, a page-size limit and
-// a fault per command word. Its state sits behind a shared handle, so the
+// a fault per command word. The unit's edits (renameID, moveID, deleteID,
+// getArtFromURL) change the library, so tests read the outcome back. Its state sits behind a shared handle, so the
 // unit may go on answering after the test's object has gone.
 #include <cstdint>
 #include <expected>
@@ -54,6 +55,9 @@ class FakeLibrary {
   // The "getPresets" list, element for element as the unit sends it.
   void set_presets(json::Value elements);
   void set_cover(std::uint64_t album, std::string bytes);
+  // The picture the unit finds at a web address: "getArtFromURL" with that
+  // address makes it the album's cover.
+  void web_picture(std::string url, std::string bytes);
 
   void shape(Shape shape);
   // At most this many entries in one search page, whatever was asked.
@@ -69,6 +73,9 @@ class FakeLibrary {
   std::vector<LibraryPlaylist> playlists() const;
   // Slot to radio-entry id, as "setPresetFromID" stored them.
   std::map<std::uint32_t, std::uint64_t> preset_slots() const;
+  // Album to the address "getArtFromURL" was last given for it; the fake
+  // fetches nothing.
+  std::map<std::uint64_t, std::string> cover_addresses() const;
 
   // Fills the library from a JSON file's text (the stand-alone fake unit's
   // --library): {"artists":[…],"albums":[…],"tracks":[…],"playlists":[…],

@@ -44,4 +44,24 @@ void FakeServices::clear_calls() {
   calls_.clear();
 }
 
+void FakeServices::restart() {
+  std::lock_guard lock(mutex_);
+  ++restarts_;
+}
+
+int FakeServices::restarts() const {
+  std::lock_guard lock(mutex_);
+  return restarts_;
+}
+
+void FakeServices::set_executable(std::filesystem::path path) {
+  std::lock_guard lock(mutex_);
+  executable_ = std::move(path);
+}
+
+void FakeServices::set_version(std::string version) {
+  std::lock_guard lock(mutex_);
+  version_ = std::move(version);
+}
+
 }  // namespace kit

@@ -20,8 +20,14 @@ class FakeServices final : public app::Services {
 
   std::filesystem::path data_folder() const override { return data_; }
   std::optional<std::filesystem::path> log_file() const override { return log_file_; }
-  std::filesystem::path executable() const override { return "/nonexistent/dorvane"; }
-  std::string version() const override { return "1.0.0-beta.5"; }
+  std::filesystem::path executable() const override {
+    std::lock_guard lock(mutex_);
+    return executable_;
+  }
+  std::string version() const override {
+    std::lock_guard lock(mutex_);
+    return version_;
+  }
 
   std::expected<void, std::string> bind(const commands::MediaKey& key) override;
   std::expected<void, std::string> unbind(const commands::MediaKey& key) override;
@@ -34,6 +40,12 @@ class FakeServices final : public app::Services {
   std::vector<std::string> bound() const;
   void clear_calls();
 
+  // Records the restart and comes back, so a test can look at what followed.
+  void restart() override;
+  int restarts() const;
+  void set_executable(std::filesystem::path path);
+  void set_version(std::string version);
+
  private:
   std::filesystem::path data_;
   std::optional<std::filesystem::path> log_file_;
@@ -41,6 +53,9 @@ class FakeServices final : public app::Services {
   std::set<std::string> refused_;
   std::set<std::string> bound_;
   std::vector<std::string> calls_;
+  std::filesystem::path executable_ = "/nonexistent/dorvane";
+  int restarts_ = 0;
+  std::string version_ = "1.0.0-beta.5";
 };
 
 }  // namespace kit

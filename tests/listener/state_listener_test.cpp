@@ -82,8 +82,10 @@ TEST_F(StateListener, TrayTextFollowsPhaseAndStatus) {
 TEST_F(StateListener, OffersEveryStatusToTheHistoryAndEmitsInOrder) {
   auto tray = std::make_shared<FakeTray>();
   std::vector<std::string> events;
-  auto listen = listener::state_listener(history_, tray, [&](std::string_view name, const json::Value& v) {
-    events.push_back(std::string(name) + " " + v["phase"].get<std::string>());
+  std::vector<std::string> texts;
+  auto listen = listener::state_listener(history_, tray, [&](std::string_view name, const std::string& text) {
+    events.push_back(std::string(name) + " " + json::parse(text).value()["phase"].get<std::string>());
+    texts.push_back(text);
     return std::expected<void, std::string>{};
   });
   listen(snapshot(Phase::searching, std::nullopt));
@@ -101,6 +103,8 @@ TEST_F(StateListener, OffersEveryStatusToTheHistoryAndEmitsInOrder) {
   EXPECT_EQ(events, (std::vector<std::string>{"helix:state searching", "helix:state connected",
                                               "helix:state connected", "helix:state reconnecting",
                                               "helix:state connected"}));
+  // The payload is the snapshot's own text.
+  EXPECT_EQ(texts.back(), json::dump(snapshot(Phase::connected, playing("Other", "Band")).to_json()));
 }
 
 TEST_F(StateListener, AFailedEmitIsLogged) {

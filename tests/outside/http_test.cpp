@@ -142,6 +142,50 @@ TEST_F(HttpTest, TheBodyCapIsCheckedAsBytesArrive) {
   EXPECT_EQ(answer.error().kind, Error::Kind::BodyTooBig);
 }
 
+TEST_F(HttpTest, ASinkTakesTheBodyInPlaceOfTheAnswerAndCanRefuseIt) {
+  Reply big;
+  big.body = std::string(50000, 'a') + std::string(50000, 'b');
+  big.framing = Reply::Framing::Chunked;
+  big.chunk_size = 4096;
+  server.route("/big", big);
+
+  std::string taken;
+  auto r = get(server, "/big");
+  r.body_cap = 100000;
+  r.body_sink = [&taken](std::span<const std::uint8_t> bytes) {
+    taken.append(bytes.begin(), bytes.end());
+    return true;
+  };
+  auto answer = fetch(r);
+  ASSERT_TRUE(answer) << answer.error().text;
+  EXPECT_TRUE(answer->body.empty());
+  EXPECT_EQ(taken, big.body);
+
+  // The cap still counts what the sink took.
+  r.body_cap = 99999;
+  taken.clear();
+  answer = fetch(r);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, Error::Kind::BodyTooBig);
+
+  r.body_cap.reset();
+  r.body_sink = [](std::span<const std::uint8_t>) { return false; };
+  answer = fetch(r);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, Error::Kind::Transport);
+  EXPECT_EQ(answer.error().text, "the body was not taken");
+}
+
+TEST_F(HttpTest, OnlyTheNamedSchemesAreUsed) {
+  server.route("/plain", Reply::text("plain"));
+  auto r = get(server, "/plain");
+  r.protocols = "https";
+  auto answer = fetch(r);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, Error::Kind::Transport);
+  EXPECT_TRUE(server.targets().empty());
+}
+
 TEST_F(HttpTest, TheHeadCheckSeesOnlyTheFinalHeadAndCanStopBeforeTheBody) {
   Reply page = Reply::text("<html>");
   page.headers = {{"Content-Type", "text/html"}};

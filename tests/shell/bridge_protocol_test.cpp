@@ -41,6 +41,26 @@ TEST(ShellBridgeProtocol, EveryReplyKindHasItsEnvelope) {
             R"({"ok":false,"error":{"code":"notConnected","message":"Not connected to a Viroziv."}})");
   EXPECT_EQ(shell::reply_envelope(Reply::reject_text("Command x not found")),
             R"({"ok":false,"error":"Command x not found"})");
+  EXPECT_EQ(shell::reply_envelope(Reply::reject_text("say \"hi\"\n")), R"({"ok":false,"error":"say \"hi\"\n"})");
+  // A reply written as text goes in as it is, never read back.
+  EXPECT_EQ(shell::reply_envelope(Reply::json_text(R"({"zeta":1,"alpha":{"b":[],"a":null}})")),
+            R"({"ok":true,"value":{"zeta":1,"alpha":{"b":[],"a":null}}})");
+  EXPECT_EQ(shell::reply_envelope(Reply::json(json::Value{{"zeta", 1}, {"alpha", 2}})),
+            R"({"ok":true,"value":{"zeta":1,"alpha":2}})");
+}
+
+TEST(ShellBridgeProtocol, EventScriptsCarryThePayloadTextAsAString) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"phase":"searching"})",
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '{"phase":"searching"}');)js"},
+      // In single quotes only apostrophes, backslashes and control characters
+      // are escaped; a line separator is plain text in a script's string.
+      {R"({"__proto__":"own","t":"a\"b\\c\n it's","u":")" "\xe2\x80\xa8" R"("})",
+       R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '{"__proto__":"own","t":"a\\"b\\\\c\\n it\'s","u":")js" "\xe2\x80\xa8" R"js("}');)js"},
+      {std::string("\x01\n\x1f", 3), R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '\u0001\u000a\u001f');)js"},
+      {"", R"js(window.__dorvaneEmit && window.__dorvaneEmit("helix:state", '');)js"},
+  };
+  for (const auto& [payload, script] : cases) EXPECT_EQ(shell::event_script("helix:state", payload), script);
 }
 
 TEST(ShellBridgeProtocol, Base64CoversEveryTailLength) {

@@ -5,13 +5,16 @@ import { readFileSync } from 'node:fs'
 import { drive, sleep } from './drive.mjs'
 
 const [, , port, program, unitLog] = process.argv
+// Only what the two controls send: the polls and the listings the store
+// reads at start are left out.
 const asked = () =>
   readFileSync(unitLog, 'utf8')
     .split('\n')
-    .filter((line) => line && line !== 'GET /getStatus')
+    .filter((line) => /^GET \/(Event\?key=|setVolume\?)/.test(line))
 
 const failures = await drive({ port, program }, async ({ page, click, until, expect }) => {
-  await until('the page to show the unit', `return !!document.querySelector('[data-phase="connected"]')`, 150)
+  await until('the page to show the unit', `return !!document.querySelector('section[aria-label="Now playing"] input[aria-label="Volume"]')`, 150)
+  await until('the opening to end', `return !document.querySelector('.opening')`, 200)
   await click('[aria-label="Play"], [aria-label="Stop"]')
   // The slider's own input handler, as a drag ends at 60.
   await page(`const s = document.querySelector('input[aria-label="Volume"]')

@@ -106,5 +106,52 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
     await new Promise((r) => setTimeout(r, 1000))
     expect('navigating away is refused', await page('return location.href'), 'dorvane://localhost/index.html')
   }
+
+  // Replies keep the core's key order: each reply, written out again by
+  // JSON.stringify in the page, is the core's own text, call after call (a
+  // scrambled order shows within a few).
+  const sameText = async (what, name, args, text, times = 15) => {
+    const texts = await page(`
+        const texts = []
+        for (let i = 0; i < ${times}; i++)
+          texts.push(await window.__dorvane.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then(
+            (v) => JSON.stringify(v), (e) => 'rejected ' + JSON.stringify(e)))
+        return texts`)
+    expect(what, texts.find((t) => t !== text) ?? text, text)
+  }
+  if (mode === 'program') {
+    // Every field of a status filled, nested members of the unit's own among
+    // them; the same track, so the history is not touched.
+    const { writeFileSync } = await import('node:fs')
+    writeFileSync(process.env.UNIT_STATUS, JSON.stringify({
+      ...JSON.parse(process.env.UNIT_PLAYING), Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis',
+      ssid: 'HomeNet', update: '2.5.0', artFlag: 1, artUrl: '/art/current.jpg?t=17', qfd: 1234.5, duration: 4,
+      snippetRate: 1.5, breadcrumbs: 'Top>Genres>Jazz', station: 'Jazz &amp; Blues FM',
+      favourites: [{ name: 'Jazz FM', logo: 'https://logos.example/j.png' }, { name: 'Radio 3', desc: 'Classical' }],
+      zz: { y: [1, 2.5, { q: null, b: 'x' }], a: { d: 1, c: 2 } }, orderMark: 1 }))
+    process.kill(Number(process.env.UNIT_PID), 'SIGHUP')
+    const text = execFileSync(process.env.SNAPSHOT_TEXT, ['127.0.0.1', process.env.UNIT_PORT, process.env.UNIT_STATUS])
+      .toString()
+    for (let i = 0; i < 100; i++) {
+      if ((await settle('helix_snapshot', {})).resolved?.status?.raw?.orderMark) break
+      await new Promise((r) => setTimeout(r, 100))
+    }
+    await sameText('helix_snapshot, connected with a full status, in the core\'s order', 'helix_snapshot', {}, text)
+    await sameText('a {code, message} rejection in the core\'s order', 'helix_set_snippet', { seconds: 3 },
+                   'rejected {"code":"invalid","message":"Snippet duration must be 2, 4 or 8 seconds, not 3."}')
+  } else {
+    const { readFileSync } = await import('node:fs')
+    await sameText('a listing-shaped nested reply in the core\'s order', 'helix_radio_top', {},
+                   readFileSync(process.env.FAKE_LISTING).toString())
+    await sameText('a {code, message} rejection in the core\'s order', 'viroziv_seek', {},
+                   'rejected {"code":"invalid","message":"The fraction is out of range."}')
+    expect('an event keeps the core\'s order and every character', await page(`
+        const texts = []
+        const stop = window.__dorvane.listen('helix:state', (p) => texts.push(JSON.stringify(p)))
+        await window.__dorvane.invoke('helix_radio_open')
+        for (let i = 0; i < 100 && !texts.length; i++) await new Promise((r) => setTimeout(r, 20))
+        stop()
+        return texts`), [readFileSync(process.env.FAKE_LISTING).toString()])
+  }
 })
 process.exit(failures ? 1 : 0)

@@ -90,6 +90,20 @@ pids+=($UNIT_PID)
 for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
 export UNIT_PID UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
 
+# Replies keep the core's key order: the core's own text for the real
+# program's snapshot, and a listing-shaped reply for the scripted core.
+export SNAPSHOT_TEXT="$build/snapshot_text"
+[ -x "$SNAPSHOT_TEXT" ] || fail "$SNAPSHOT_TEXT is not built"
+export FAKE_LISTING="$scratch/listing.json"
+node -e '
+  const kinds = ["folder", "station", "podcast"]
+  const items = Array.from({ length: 40 }, (_, i) => ({
+    name: `Station ${i} & "friends" it\x27s \\ \u2028 \u00e9`, desc: i % 3 ? null : `Genre ${i}`, logo: `https://logos.example/${i}.png`,
+    kind: kinds[i % 3], zeta: i, alpha: { year: 2000 + i, tags: ["x", { ok: true, by: null }], id: `s${i}` },
+  }))
+  process.stdout.write(JSON.stringify({ trail: ["Top", "Genres"], items, more: false, count: items.length }))
+' >"$FAKE_LISTING"
+
 port=4444
 WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
 pids+=($!)
@@ -110,6 +124,28 @@ HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/recorder.log") \
   WebKitWebDriver --port=$((port + 1)) >"$scratch/driver2.log" 2>&1 &
 pids+=($!)
 node "$source/tests/shell/ui_store.mjs" $((port + 1)) "$build/dorvane" "$scratch/asked.log" || fail "play and volume from the page"
+echo "# the library panes: the card's files and the radio directory reach the unit"
+printf '%s' '{"version":"2.4.1","zone":"Main","zones":["Main"],"Source":"SD","Volume":30,"Playing":0,"SDMounted":1,"cdReady":0,"artFlag":0,"qfd":0,"ip":"127.0.0.1","breadcrumbs":"Internet Radio"}' \
+  >"$scratch/panes-status.json"
+cat >"$scratch/panes-routes.json" <<'EOF'
+{
+  "/getFiles?path=/sdcard": {"json": [{"name": "Live", "type": 2}, "01 Intro.flac", "booklet.pdf", "cover.jpg", ".hidden"]},
+  "/getFiles?path=/sdcard/Live": {"json": []},
+  "/playFile?path=/sdcard/01%20Intro.flac": {"body": "OK"},
+  "/vTunerTop": {"json": [{"name": "Jazz", "type": "dir"}, "Radio One"]},
+  "/vTunerItem?index=0": {"json": ["Smooth One"]}
+}
+EOF
+"$build/fake_unit" 0 "$scratch/panes-status.json" --routes "$scratch/panes-routes.json" --log "$scratch/panes-asked.log" \
+  >"$scratch/panes-unit.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/panes-unit.log" && break; sleep 0.05; done
+grep -q '^listening on' "$scratch/panes-unit.log" || fail "the panes' fake unit did not start: $(cat "$scratch/panes-unit.log")"
+rm -f "$XDG_DATA_HOME/app.dorvane.Dorvane/device.json"
+HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/panes-unit.log") \
+  WebKitWebDriver --port=$((port + 2)) >"$scratch/driver3.log" 2>&1 &
+pids+=($!)
+node "$source/tests/shell/ui_panes.mjs" $((port + 2)) "$build/dorvane" "$scratch/panes-asked.log" || fail "the library panes"
 unset HELIX_ADDRESS
 echo "# the shell with a scripted core"
 node "$source/tests/shell/window.mjs" $port "$build/dorvane_fake_core" bridge "" || fail "bridge round trips"

@@ -112,13 +112,20 @@ std::optional<Item> item(const json::Value& entry) {
 }
 
 std::optional<std::vector<Item>> items_from_json(const json::Value& reply) {
+  auto listing = listing_from_json(reply);
+  if (!listing) return std::nullopt;
+  return std::move(listing->items);
+}
+
+std::optional<Listing> listing_from_json(const json::Value& reply) {
   const json::Value* list = find_list(reply);
   if (list == nullptr) return std::nullopt;
-  std::vector<Item> items;
-  items.reserve(list->size());
+  Listing listing;
+  listing.length = list->size();
+  listing.items.reserve(list->size());
   for (const auto& entry : *list)
-    if (auto it = item(entry)) items.push_back(std::move(*it));
-  return items;
+    if (auto it = item(entry)) listing.items.push_back(std::move(*it));
+  return listing;
 }
 
 std::optional<std::vector<Item>> presets_from_json(const json::Value& reply) {

@@ -3,6 +3,7 @@
 // by a numeric id whose range says what the entry is, and its list replies
 // spell names and figures in whichever keys and types its firmware chose;
 // these readers take what came and leave out what cannot be shown.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,14 @@ std::optional<Item> item(const json::Value& entry);
 // object. None when the reply holds no list; entries that are no item are
 // left out.
 std::optional<std::vector<Item>> items_from_json(const json::Value& reply);
+
+// A list reply with the unit's own count of its entries, unreadable ones
+// included: whether a page came back full is the unit's count, not ours.
+struct Listing {
+  std::vector<Item> items;
+  std::size_t length = 0;
+};
+std::optional<Listing> listing_from_json(const json::Value& reply);
 
 // A parsed "getPresets" reply, found like a list reply. Every element gives
 // one preset, so the positions on the page match the unit's preset slots.

@@ -47,11 +47,14 @@ struct ClientSettings {
   Duration command_timeout = std::chrono::seconds(6);
   Duration radio_timeout = std::chrono::seconds(15);
   Duration picture_timeout = std::chrono::seconds(12);
+  // A B-series unit fetching a cover from the web answers only once it has it.
+  Duration unit_fetch_timeout = std::chrono::seconds(30);
   Duration download_timeout = std::chrono::seconds(600);
 };
 
 using StatusResult = std::expected<model::Status, HelixError>;
 using ItemsResult = std::expected<std::vector<b_series::Item>, HelixError>;
+using ListingResult = std::expected<b_series::Listing, HelixError>;
 
 class HelixClient {
  public:
@@ -184,6 +187,19 @@ class HelixClient {
   boost::asio::awaitable<ItemsResult> b_series_search(model::DeviceAddr addr, SearchKind kind,
                                                       std::string text, std::uint32_t offset,
                                                       std::uint32_t count);
+  // The same page with the unit's own count of the entries it sent.
+  boost::asio::awaitable<ListingResult> b_series_search_listing(model::DeviceAddr addr,
+                                                                SearchKind kind, std::string text,
+                                                                std::uint32_t offset,
+                                                                std::uint32_t count);
+  // A B-series command that carries a free-text name: "{cgi}?{command}
+  // &time={ms}&name={name}", the name guarded (callers trim it) and always
+  // the last parameter. Sent once unless no connection was made, since the
+  // unit may have acted on it; the reply body is dropped.
+  boost::asio::awaitable<std::expected<void, HelixError>> request_b_series_named(
+      model::DeviceAddr addr, std::string command, std::string name);
+  static std::string b_series_named_path(std::string_view cgi, std::string_view command,
+                                         std::string_view name, std::uint64_t ms);
   // The search's path at `ms`: the stamp stands just before the text, which
   // stays the last parameter.
   static std::string b_series_search_path(std::string_view cgi, SearchKind kind,

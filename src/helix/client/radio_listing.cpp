@@ -5,9 +5,8 @@
 namespace helix::client {
 
 std::expected<std::vector<model::RadioItem>, HelixError> radio_listing(std::string_view bytes) {
-  auto value = parse_json(bytes);
+  auto value = parse_json_array(bytes);
   if (!value) return std::unexpected(std::move(value.error()));
-  if (!value->is_array()) return std::unexpected(HelixError::bad_reply());
   return model::radio_items_from_json(*value);
 }
 

@@ -10,4 +10,10 @@ std::expected<json::Value, HelixError> parse_json(std::string_view bytes) {
   return std::move(*parsed);
 }
 
+std::expected<json::Value, HelixError> parse_json_array(std::string_view bytes) {
+  auto value = parse_json(bytes);
+  if (value && !value->is_array()) return std::unexpected(HelixError::bad_reply());
+  return value;
+}
+
 }  // namespace helix::client

@@ -13,4 +13,7 @@ namespace helix::client {
 // JSON value (white space around it allowed). Anything else is BadReply.
 std::expected<json::Value, HelixError> parse_json(std::string_view bytes);
 
+// The same for the listings, whose reply must be a JSON array.
+std::expected<json::Value, HelixError> parse_json_array(std::string_view bytes);
+
 }  // namespace helix::client

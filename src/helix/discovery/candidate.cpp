@@ -12,6 +12,14 @@ json::Value Candidate::to_json() const {
   return v;
 }
 
+void Candidate::write_json(std::string& out) const {
+  out += R"({"device":)";
+  device.write_json(out);
+  out += R"(,"status":)";
+  status.write_json(out);
+  out += '}';
+}
+
 std::string_view json_word(Hint hint) {
   return hint == Hint::LocalNetworkDenied ? "localNetworkDenied" : "offline";
 }
@@ -27,6 +35,15 @@ json::Value to_json(const std::vector<Candidate>& candidates) {
   json::Value list = json::Value::array();
   for (const auto& c : candidates) list.push_back(c.to_json());
   return list;
+}
+
+void write_json(std::string& out, const std::vector<Candidate>& candidates) {
+  out += '[';
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i) out += ',';
+    candidates[i].write_json(out);
+  }
+  out += ']';
 }
 
 std::string_view debug(Hint hint) {

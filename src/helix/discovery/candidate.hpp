@@ -18,6 +18,8 @@ struct Candidate {
 
   // {"device": ..., "status": ...}
   json::Value to_json() const;
+  // Appends the text of json::dump(to_json()) to `out`.
+  void write_json(std::string& out) const;
   bool operator==(const Candidate&) const = default;
 };
 
@@ -35,6 +37,7 @@ std::string_view json_word(Hint hint);
 json::Value to_json(Hint hint);
 json::Value to_json(const std::optional<Hint>& hint);
 json::Value to_json(const std::vector<Candidate>& candidates);
+void write_json(std::string& out, const std::vector<Candidate>& candidates);
 
 // For log lines: Offline, LocalNetworkDenied; an optional one as None,
 // Some(Offline) or Some(LocalNetworkDenied).

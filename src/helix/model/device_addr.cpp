@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "helix/model/record.hpp"
 #include "text/unicode.hpp"
 
 namespace helix::model {
@@ -83,6 +84,13 @@ json::Value DeviceAddr::to_json() const {
   v["host"] = host;
   v["port"] = port;
   return v;
+}
+
+void DeviceAddr::write_json(std::string& out) const {
+  record::ObjectText o(out);
+  record::write_string(o.member("host"), host);
+  record::write_unsigned(o.member("port"), port);
+  o.close();
 }
 
 std::expected<DeviceAddr, std::string> DeviceAddr::from_json(const json::Value& v) {

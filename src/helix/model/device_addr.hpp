@@ -42,6 +42,8 @@ struct DeviceAddr {
   std::string fmt() const;
 
   json::Value to_json() const;
+  // Appends the text of json::dump(to_json()) to `out`.
+  void write_json(std::string& out) const;
   // Both keys required, other keys ignored, port a whole number 0 to 65535;
   // the host is taken as written.
   static std::expected<DeviceAddr, std::string> from_json(const json::Value& v);

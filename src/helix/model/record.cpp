@@ -51,6 +51,12 @@ void write_number(std::string& out, double d) {
   out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
 }
 
+void write_value(std::string& out, const json::Value& v) {
+  nlohmann::detail::serializer<json::Value> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                   nlohmann::detail::error_handler_t::replace);
+  writer.dump(v, false, false, 0);
+}
+
 void write_unsigned(std::string& out, std::uint64_t n) {
   std::array<char, 24> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), n);

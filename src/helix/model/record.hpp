@@ -53,6 +53,9 @@ void write_string(std::string& out, std::string_view s);
 // A non-finite number as null.
 void write_number(std::string& out, double d);
 void write_unsigned(std::string& out, std::uint64_t n);
+// Any value, as json::dump writes it, straight into `out` with no copy of the
+// text in between: a unit's whole reply goes out this way.
+void write_value(std::string& out, const json::Value& v);
 inline void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
 inline void write_text_or_null(std::string& out, const std::optional<std::string>& s) {

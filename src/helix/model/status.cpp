@@ -225,7 +225,7 @@ void Status::write_json(std::string& out) const {
   write_number_or_null(o.member("length"), length);
   write_number_or_null(o.member("remaining"), remaining);
   write_bool(o.member("seekable"), seekable);
-  o.member("raw") += json::dump(raw);
+  write_value(o.member("raw"), raw);
   o.close();
 }
 

@@ -49,6 +49,11 @@ Snapshot Session::snapshot() const {
   return state_;
 }
 
+std::string Session::snapshot_text() const {
+  std::lock_guard lock(state_mutex_);
+  return state_.json_text();
+}
+
 std::vector<model::DeviceAddr> Session::known_addresses() const {
   std::vector<model::DeviceAddr> known;
   const auto add = [&](const std::optional<model::DeviceAddr>& addr) {

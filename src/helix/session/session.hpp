@@ -98,6 +98,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void rescan();
 
   Snapshot snapshot() const;
+  // The current state's JSON text, as snapshot().json_text() gives it, but
+  // written under the lock instead of copying the status (and its raw reply)
+  // first; writing takes less time than the copy.
+  std::string snapshot_text() const;
 
   // The addresses to try before or instead of a search, each once: the
   // configured one, the current device, the remembered one.

@@ -25,6 +25,7 @@ struct Scan {
 
   // {"scanned", "total", "networks"}
   json::Value to_json() const;
+  void write_json(std::string& out) const;
   bool operator==(const Scan&) const = default;
 };
 
@@ -40,6 +41,11 @@ struct Snapshot {
   // {"phase","device","status","candidates","scan","hint","retryAt"}, every
   // key present, absent values as null.
   json::Value to_json() const;
+  // Appends the text of json::dump(to_json()) to `out` without building a
+  // value of the status, whose raw reply may be large: this text goes to the
+  // page on every published change.
+  void write_json(std::string& out) const;
+  std::string json_text() const;
   bool operator==(const Snapshot&) const = default;
 };
 

@@ -206,6 +206,61 @@ TEST_F(LibraryTest, AHelixIsRefusedWithoutARequest) {
   EXPECT_EQ(helix.request_count() + unknown.request_count(), 0u);
 }
 
+TEST(NamedPath, TheNameComesLastAfterTheStampAsGiven) {
+  EXPECT_EQ(HelixClient::b_series_named_path("b2cgi.fcgi", "renameID&id=2000005", "New Name", 17),
+            "b2cgi.fcgi?renameID&id=2000005&time=17&name=New%20Name");
+  // Callers trim; the operation only guards.
+  EXPECT_EQ(HelixClient::b_series_named_path("b2gci.fcgi", "newPlaylist", " a&b=c#d ", 5),
+            "b2gci.fcgi?newPlaylist&time=5&name=%20a%26b%3Dc%23d%20");
+  EXPECT_EQ(HelixClient::b_series_named_path("b2cgi.fcgi", "moveID&id=1000002", "deleteID", 5),
+            "b2cgi.fcgi?moveID&id=1000002&time=5&name=%64eleteID");
+  EXPECT_EQ(HelixClient::b_series_named_path("b2cgi.fcgi", "newPlaylist", "", 5), "b2cgi.fcgi?newPlaylist&time=5&name=");
+}
+
+TEST_F(LibraryTest, ANamedRequestIsSentOnceAndItsReplyDropped) {
+  library.add_album({.name = "Gold"});
+  const auto named = [&](std::string command, std::string name) {
+    return io.run(client.request_b_series_named(unit.addr(), std::move(command), std::move(name)));
+  };
+  const std::uint64_t before = helix::client::now_ms();
+  EXPECT_TRUE(named("renameID&id=1000001", "Gold (Live)"));
+  const auto target = unit.targets().back();
+  EXPECT_EQ(target, "/b2cgi.fcgi?renameID&id=1000001&time=" + std::to_string(kit::time_stamp(target).value_or(0)) +
+                        "&name=Gold%20%28Live%29");
+  EXPECT_GE(kit::time_stamp(target).value_or(0), before);
+  EXPECT_EQ(library.albums().at(0).name, "Gold (Live)");
+
+  library.fault("newPlaylist", Reply::text("not even JSON"));
+  EXPECT_TRUE(named("newPlaylist", "x"));
+  library.fault("newPlaylist", Reply::status_only(500));
+  EXPECT_EQ(named("newPlaylist", "x").error(), HelixError::http(500));
+  library.fault("newPlaylist", Reply::text(std::string(4 * 1024 * 1024 + 1, 'x')));
+  EXPECT_EQ(named("newPlaylist", "x").error(), HelixError::bad_reply());
+  unit.clear_log();
+  library.fault("newPlaylist", Reply::silence());
+  EXPECT_EQ(named("newPlaylist", "x").error(), HelixError::timeout(false));
+  EXPECT_EQ(kit::command_counts(unit), (std::map<std::string, std::size_t>{{"newPlaylist", 1}}));
+
+  FakeUnit helix;
+  client.learn(helix.addr(), Protocol::Helix);
+  EXPECT_EQ(io.run(client.request_b_series_named(helix.addr(), "newPlaylist", "x")).error(),
+            HelixError::invalid("The Helix doesn't do that."));
+  EXPECT_EQ(helix.request_count(), 0u);
+}
+
+TEST_F(LibraryTest, ASearchPageCountsTheUnitsEntries) {
+  library.add_album({.name = "A1"});
+  library.add_album({.name = "A2", .unreadable = true});
+  library.add_album({.name = "A3"});
+  const auto page = io.run(client.b_series_search_listing(unit.addr(), SearchKind::albums, "a", 0, 3));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->length, 3u);
+  EXPECT_EQ(page->items.size(), 2u);
+  library.fault("search", Reply::json(json::Value::object()));
+  EXPECT_EQ(io.run(client.b_series_search_listing(unit.addr(), SearchKind::albums, "a", 0, 3)).error(),
+            HelixError::bad_reply());
+}
+
 TEST_F(LibraryTest, ReadsAreAskedAgainWhenTheUnitStaysSilent) {
   library.fault("search", Reply::silence());
   library.fault("listalbum", Reply::silence());

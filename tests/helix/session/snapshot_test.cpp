@@ -41,6 +41,54 @@ TEST(Snapshot, FullJsonKeepsKeyOrderAndNestedForms) {
                 R"("hint":"localNetworkDenied","retryAt":1700000008000})");
 }
 
+// The page gets the snapshot as written text; it must be what the value
+// form dumps, byte for byte, in every shape the session publishes.
+TEST(Snapshot, WrittenTextIsTheValueFormDumped) {
+  auto full_status = helix::model::Status::from_json(json::Value::parse(
+      R"({"version":"2.4.1","zone":"Main","zones":["Main","Kitchen"],"Source":"SD","Volume":30,)"
+      R"("Playing":1,"SDMounted":1,"Artist":"Simon &amp; Garfunkel","Track":"Mrs. \"R\"",)"
+      R"("qfd":1234.5,"favourites":[{"name":"Jazz FM","logo":"https://l.example/j.png"}],)"
+      R"("z":{"b":[1,2.5,null],"a":"\u0001"}})"));
+  ASSERT_TRUE(full_status);
+  const auto status = *full_status;
+  std::vector<std::pair<const char*, Snapshot>> cases;
+  cases.emplace_back("initial", Snapshot{});
+  {
+    Snapshot s;
+    s.phase = Phase::connected;
+    s.device = session_addr("127.0.0.1", 65535);
+    s.status = status;
+    cases.emplace_back("connected", s);
+    s.phase = Phase::reconnecting;
+    s.scan = Scan{0, 0, {}};
+    cases.emplace_back("reconnecting, empty scan", s);
+  }
+  {
+    Snapshot s;
+    s.phase = Phase::choosing;
+    s.candidates = {Candidate{session_addr("10.0.0.9"), status},
+                    Candidate{session_addr("helix.local", 8080), session_status(3)}};
+    cases.emplace_back("choosing", s);
+  }
+  {
+    Snapshot s;
+    s.phase = Phase::notFound;
+    s.scan = Scan{18446744073709551615u, 254, {"10.0.0.0/24", "192.168.1.0/24"}};
+    s.hint = Hint::Offline;
+    s.retryAt = 1'700'000'008'000;
+    cases.emplace_back("not found", s);
+    s.hint = Hint::LocalNetworkDenied;
+    s.retryAt = 0;
+    cases.emplace_back("denied", s);
+  }
+  for (const auto& [what, snap] : cases) {
+    std::string written = "kept:";
+    snap.write_json(written);
+    EXPECT_EQ(written, "kept:" + json::dump(snap.to_json())) << what;
+    EXPECT_EQ(snap.json_text(), json::dump(snap.to_json())) << what;
+  }
+}
+
 TEST(Snapshot, PhaseAndHintWords) {
   const std::pair<Phase, const char*> phases[] = {{Phase::searching, "searching"},
                                                   {Phase::reconnecting, "reconnecting"},

@@ -21,6 +21,7 @@ TEST(SessionState, NewSessionAnswersTheInitialSnapshot) {
   SessionRig rig;
   EXPECT_EQ(json::dump(rig.session().snapshot().to_json()),
             R"({"phase":"searching","device":null,"status":null,"candidates":[],"scan":null,"hint":null,"retryAt":null})");
+  EXPECT_EQ(rig.session().snapshot_text(), json::dump(rig.session().snapshot().to_json()));
   EXPECT_TRUE(rig.session().focused());
   EXPECT_TRUE(rig.published().empty());
 }
@@ -71,6 +72,7 @@ TEST(SessionState, UpdatePublishesOnlyChangesAndOutsideTheLock) {
   });
   ASSERT_EQ(rig.published().size(), 1u);
   EXPECT_EQ(rig.last(), s.snapshot());
+  EXPECT_EQ(s.snapshot_text(), json::dump(rig.last().to_json()));
 
   // The same status again, as a poll would bring it: nothing new.
   s.update([](Snapshot& st) { st.status = session_status(10); });

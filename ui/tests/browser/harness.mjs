@@ -183,8 +183,9 @@ function installFakeShell(config, makeReplies) {
 export const THEMES = ['dark', 'light']
 export const WIDTHS = [980, 600]
 
-// useHarness({ kit: true }) serves the component page in place of the built page.
-export function useHarness({ kit = false } = {}) {
+// useHarness({ kit: true }) serves the component page in place of the built page;
+// `args` adds browser flags (Chromium's fake microphone, say).
+export function useHarness({ kit = false, args = [] } = {}) {
   const root = kit ? distKit : dist
   let server
   let browser
@@ -204,6 +205,7 @@ export function useHarness({ kit = false } = {}) {
         '--disable-background-networking',
         '--disable-component-update',
         '--disable-sync',
+        ...args,
       ],
     })
     mkdirSync(shotsDir, { recursive: true })

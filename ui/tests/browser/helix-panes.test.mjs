@@ -168,6 +168,27 @@ describe('SD-card pane', () => {
     await ui.close()
   })
 
+  it('keeps the old rows acting on their own folder while the next one loads', async () => {
+    const ui = await open('sd', {
+      status: helixStatus({ sdMounted: true }),
+      replies: {
+        helix_files: (args, kit) =>
+          args.path === '/sdcard' ? [{ name: 'A', kind: 'folder' }, { name: 'B', kind: 'folder' }] : kit.never(),
+        helix_art: reply.reject({ code: 'http', message: 'The Helix answered 404.' }),
+        helix_play_file: null,
+      },
+    })
+    const { page } = ui
+    await row(page, 'A').click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_files' && c.args.path === '/sdcard/A'))
+    await page.getByRole('button', { name: 'Play B', exact: true }).click()
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_play_file'))
+    assert.deepEqual(await ui.args('helix_play_file'), [{ path: '/sdcard/B' }])
+    const asked = (await ui.args('helix_art')).map((a) => a.path)
+    assert.deepEqual(asked.filter((p) => /^\/sdcard\/A\/[AB]\//.test(p)), [], 'covers asked for under the folder still loading')
+    await ui.close()
+  })
+
   it('saves a folder from its row, showing each file as it goes', async () => {
     const ui = await open('sd', {
       status: helixStatus({ sdMounted: true }),
@@ -201,5 +222,36 @@ describe('SD-card pane', () => {
     assert.deepEqual(await ui.args('helix_download'), [{ path: '/sdcard/Live/01 Opening.flac', dest: '/home/me/Music/Live/01 Opening.flac' }])
     await ui.shots('sd', 'saving')
     await ui.close()
+  })
+})
+
+describe('long lists and motion', () => {
+  const many = Array.from({ length: 3000 }, (_, i) => `Track ${i + 1}`)
+
+  it('staggers the first fourteen rows in, lays out only what is near view, and holds still under reduced motion', async () => {
+    for (const reducedMotion of ['no-preference', 'reduce']) {
+      const status = helixStatus({ cdReady: true })
+      const ui = await open('cd', { status, reducedMotion, replies: { helix_tracks: many } })
+      const { page } = ui
+      await until(page, () => document.querySelectorAll('section li').length === 3000, undefined, { what: 'every row' })
+      const timing = await page.locator('section li').evaluateAll((rows) =>
+        [0, 1, 13, 14, 2999].map((i) => {
+          const style = getComputedStyle(rows[i])
+          return [style.animationDelay, style.animationDuration, style.contentVisibility]
+        }),
+      )
+      const duration = reducedMotion === 'reduce' ? '1e-05s' : '0.2s'
+      assert.deepEqual(
+        timing,
+        ['0s', '0.018s', '0.234s', '0.252s', '0.252s'].map((delay) => [delay, duration, 'auto']),
+        reducedMotion,
+      )
+      // Scrolled to the end, the last title is there to be clicked.
+      await page.locator('section ol').evaluate((el) => (el.scrollTop = el.scrollHeight))
+      await page.getByRole('button', { name: 'Track 3000', exact: true }).click()
+      await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_play_track'))
+      assert.deepEqual(await ui.args('helix_play_track'), [{ index: 2999 }])
+      await ui.close()
+    }
   })
 })

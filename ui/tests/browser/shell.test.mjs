@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { readdirSync, readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { brotliCompressSync } from 'node:zlib'
-import { CSP, connected, dist, helixStatus, snapshot, useHarness } from './harness.mjs'
+import { CSP, connected, dist, snapshot, until, useHarness } from './harness.mjs'
 
 const DARK_BG = 'rgb(13, 14, 17)'
 const LIGHT_BG = 'rgb(243, 241, 236)'
@@ -15,12 +15,8 @@ const capability = JSON.parse(readFileSync(new URL('../../../config/capability.j
 
 async function openPage({ reply, withShell = true, prefs, colorScheme = 'dark', reducedMotion = 'no-preference' } = {}) {
   const ui = await harness.openPage({ snapshot: reply, shell: withShell, prefs, colorScheme, reducedMotion })
-  await ui.page.locator('[data-testid="phase"]').waitFor()
+  await ui.page.locator('#app main').waitFor()
   return ui
-}
-
-async function phaseOf(page) {
-  return page.locator('[data-testid="phase"]').getAttribute('data-phase')
 }
 
 describe('built files', () => {
@@ -108,7 +104,6 @@ describe('page in the browser', () => {
     const ui = await openPage({ reply: snapshot({ phase: 'notFound', hint: 'offline' }) })
     const { page } = ui
     assert.equal(ui.response.headers()['content-security-policy'], CSP)
-    await page.locator('[data-phase="notFound"]').waitFor()
     await page.locator('h1', { hasText: 'No Viroziv found' }).waitFor()
     assert.deepEqual((await ui.calls('helix_snapshot')).map((c) => c.args), [{}])
     assert.deepEqual(await page.evaluate(() => window.__fake.listens), ['helix:state'])
@@ -122,35 +117,10 @@ describe('page in the browser', () => {
     await ui.close()
   })
 
-  it('shows the phase that the pushed snapshots carry', async () => {
-    const ui = await openPage()
-    const { page } = ui
-    assert.equal(await phaseOf(page), 'searching')
-    assert.equal(await page.locator('h1').innerText(), 'Looking for your Viroziv')
-
-    const steps = [
-      [snapshot({ phase: 'choosing' }), 'choosing', 'Which Viroziv?', null],
-      [connected(), 'connected', 'Connected to a Helix at 192.168.1.50', '192.168.1.50'],
-      [snapshot({ phase: 'reconnecting', device: { host: '192.168.1.50', port: 80 }, status: helixStatus() }), 'reconnecting', 'Lost touch with the Helix. Looking for it again…', null],
-      [connected(undefined, { device: { host: 'unit-7.lan', port: 8080 }, status: { ...helixStatus(), family: 'bSeries' } }), 'connected', 'Connected to a Viroziv B-series at unit-7.lan:8080', 'unit-7.lan:8080'],
-      [snapshot({ phase: 'notFound' }), 'notFound', 'No Viroziv found', null],
-      [snapshot({ phase: 'searching' }), 'searching', 'Looking for your Viroziv', null],
-    ]
-    for (const [payload, phase, title, host] of steps) {
-      await ui.push(payload)
-      await page.locator(`[data-phase="${phase}"]`).waitFor()
-      await page.locator('h1', { hasText: title }).waitFor()
-      assert.equal(await page.locator('h1').count(), 1, `one title after ${phase}`)
-      const hostShown = page.locator('[data-testid="host"]')
-      assert.equal(host === null ? await hostShown.count() : await hostShown.innerText(), host === null ? 0 : host)
-    }
-    await ui.close()
-  })
-
   it('shows "searching" without a shell, and does not fail', async () => {
     const ui = await openPage({ withShell: false })
     await ui.page.waitForTimeout(200)
-    assert.equal(await phaseOf(ui.page), 'searching')
+    await ui.page.locator('h1', { hasText: 'Looking for your Viroziv' }).waitFor()
     await ui.close()
   })
 
@@ -199,8 +169,8 @@ describe('page in the browser', () => {
       it(name, async () => {
         const ui = await harness.openPage({ prefs: stored, colorScheme, wait: false })
         if (typeof stored === 'string') ui.allowConsole(/stored preferences could not be read/)
-        await ui.page.locator('[data-testid="phase"]').waitFor()
-        const first = await ui.page.evaluate(() => window.__firstFrame)
+        await ui.page.locator('#app main').waitFor()
+        const first = await until(ui.page, () => window.__firstFrame, undefined, { what: 'the first frame' })
         assert.deepEqual(first, { theme, bg, scheme })
         await ui.close()
       })
@@ -212,7 +182,7 @@ describe('page in the browser', () => {
         colorScheme: 'dark',
         beforeLoad: (page) => page.route('**/appearance.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' })),
       })
-      assert.equal((await ui.page.evaluate(() => window.__firstFrame)).bg, DARK_BG)
+      assert.equal((await until(ui.page, () => window.__firstFrame, undefined, { what: 'the first frame' })).bg, DARK_BG)
       await ui.close()
     })
   })
@@ -275,11 +245,11 @@ describe('page in the browser', () => {
 
   it('takes screenshots of the shell', async () => {
     for (const [state, reply] of [
-      ['searching', snapshot()],
-      ['connected', connected()],
+      ['opening-over-searching', snapshot()],
+      ['opening-over-connected', connected()],
     ]) {
       const ui = await openPage({ reply })
-      await ui.page.locator(`[data-phase="${reply.phase}"]`).waitFor()
+      await ui.page.locator('#app main').waitFor()
       await ui.page.waitForTimeout(1200)
       for (const file of await ui.shots('shell', state)) assert.ok(statSync(file).size > 0)
       await ui.close()

@@ -13,7 +13,8 @@ describe('store in the page', () => {
       replies: { helix_settings: [], helix_tracks: ['One'], helix_files: [], helix_history: [] },
     })
     await until(ui.page, () => window.__fake.calls.some((c) => c.name === 'helix_history'), undefined, { what: 'the history' })
-    const calls = (await ui.calls()).filter((c) => c.name !== 'set_theme')
+    // The theme and the update checker's own questions are the frame's, not the store's.
+    const calls = (await ui.calls()).filter((c) => c.name !== 'set_theme' && !c.name.startsWith('app_update'))
     assert.deepEqual(
       calls.map((c) => [c.name, c.args]),
       [
@@ -78,6 +79,8 @@ describe('store in the page', () => {
       clock: true,
     })
     const { page } = ui
+    // The controls take clicks once the opening has gone.
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 20000, what: 'the opening to end' })
     await page.getByRole('button', { name: 'Play' }).click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_press'))
     assert.deepEqual(await ui.args('helix_press'), [{ key: 'play' }])

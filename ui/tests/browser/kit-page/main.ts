@@ -2,7 +2,7 @@
 // test change what the scene shows.
 import '@fontsource-variable/figtree'
 import '@fontsource-variable/geist-mono'
-import '../../../src/styles/main.css'
+import './kit.css'
 import { createApp, reactive } from 'vue'
 import { useHelix } from '../../../src/store/helix'
 import Scenes from './Scenes.vue'
@@ -19,6 +19,9 @@ const state = reactive({
   filter: query.get('filter') ?? '',
   ripping: query.has('ripping'),
   open: false,
+  // The player scene's full-window visualiser: closed, opened on purpose, or by the idle timer.
+  stage: (query.get('stage') ?? null) as 'open' | 'idle' | null,
+  closes: 0,
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# ctest-label: shell
+# The page's frame in the real window against a fake unit on loopback: the
+# frame comes up for the unit in HELIX_ADDRESS, its Play reaches the unit,
+# losing the unit shows the lost banner over the dimmed player and finding it
+# again takes it away, a rescan from the device menu brings the connection
+# screen, and its address form connects again. Leaves a screenshot in
+# BUILD_DIR/ui-frame.png.
+#
+# The program only ever runs inside a fresh network namespace with nothing
+# but loopback (../shared/tools/isolated), with its own X server and session
+# bus inside it.
+# Usage: bash tests/shell/ui_frame.test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(cd "${1:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+source=$(cd "${2:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+
+if [ "${DORVANE_UI_FRAME_INSIDE:-}" != 1 ]; then
+  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
+    echo "ui_frame.test.sh: skipped, the desktop program is not built in $build"
+    exit 0
+  fi
+  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
+    command -v "$tool" >/dev/null || { echo "ui_frame.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
+  done
+  isolated="$source/../shared/tools/isolated"
+  [ -x "$isolated" ] || { echo "ui_frame.test.sh: $isolated is missing" >&2; exit 1; }
+  exec env DORVANE_UI_FRAME_INSIDE=1 "$isolated" \
+    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
+fi
+
+# Inside the namespace from here on.
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
+  return 0
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export HOME=$scratch/home
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
+export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+# GTK and GLib keep memory for the life of the process by design.
+export ASAN_OPTIONS=detect_leaks=0
+mkdir -p "$XDG_CONFIG_HOME"
+
+# The fake unit, started again on the same port when the test brings it back.
+export UNIT_LOG="$scratch/requests.log"
+start_unit() {
+  "$build/fake_unit" "$1" --log "$UNIT_LOG" >"$scratch/unit.out" 2>&1 &
+  UNIT_PID=$!
+  pids+=($UNIT_PID)
+  for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
+  grep -q '^listening on' "$scratch/unit.out" || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
+}
+start_unit 0
+UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.out")
+[ -n "$UNIT_PORT" ] || fail "no port from the fake unit: $(cat "$scratch/unit.out")"
+export UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+
+port=4445
+WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
+pids+=($!)
+
+# The driver asks the shell for each step; the shell stops and starts the unit.
+mkfifo "$scratch/ask" "$scratch/answer"
+cat >"$scratch/drive.mjs" <<'EOF'
+import { execFileSync } from 'node:child_process'
+import { readFileSync, writeFileSync, openSync, closeSync } from 'node:fs'
+
+const [, , port, program, screenshot, ask, answer] = process.argv
+const base = `http://127.0.0.1:${port}`
+const call = async (method, path, body) => {
+  const r = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const reply = await r.json()
+  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
+  return reply.value
+}
+for (let i = 0; ; i++) {
+  try { await call('GET', '/status'); break } catch (e) {
+    if (i > 100) throw e
+    await new Promise((r) => setTimeout(r, 100))
+  }
+}
+const session = await call('POST', '/session', {
+  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+})
+const id = session.sessionId
+const page = (body) =>
+  call('POST', `/session/${id}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
+    args: [],
+  }).then((r) => {
+    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
+    return r.v
+  })
+// Polls a page expression until it holds.
+const until = async (what, expression, seconds = 30) => {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (await page(`return !!(${expression})`).catch(() => false)) return console.log(`ok   ${what}`)
+    await new Promise((r) => setTimeout(r, 100))
+  }
+  const text = await page('return document.body.innerText').catch(() => '?')
+  throw new Error(`${what}: not seen in ${seconds} s; the page reads: ${JSON.stringify(text)}`)
+}
+const shell = (word) => {
+  writeFileSync(ask, word + '\n')
+  const fd = openSync(answer, 'r')
+  const got = readFileSync(fd, 'utf8').trim()
+  closeSync(fd)
+  if (got !== 'done') throw new Error(`the shell answered ${got} to ${word}`)
+}
+const text = (t) => `document.body.innerText.includes(${JSON.stringify(t)})`
+const address = `127.0.0.1:${process.env.UNIT_PORT}`
+
+let failed = false
+try {
+  await until('the frame shows the unit from HELIX_ADDRESS',
+    `document.querySelector('[role="tablist"]') && !document.querySelector('.opening') &&
+     document.querySelector('[title="Switch device"]')?.innerText.trim() === ${JSON.stringify(address)}`, 60)
+  // The page words its platform's texts (the header's inset, a blocked
+  // network) by the user agent, which must not name another platform here.
+  const agent = await page('return navigator.userAgent')
+  if (/Mac/.test(agent)) throw new Error(`the web view calls itself a Mac: ${agent}`)
+  console.log('ok   the user agent names no Mac')
+  await page(`document.querySelector('button[aria-label="Play"]').click(); return null`)
+  for (let i = 0; i < 50 && !readFileSync(process.env.UNIT_LOG, 'utf8').includes('key=play'); i++)
+    await new Promise((r) => setTimeout(r, 100))
+  if (!readFileSync(process.env.UNIT_LOG, 'utf8').includes('key=play')) throw new Error('Play did not reach the unit')
+  console.log('ok   Play reaches the unit')
+
+  shell('stop')
+  await until('losing the unit shows the lost banner', text('Lost touch with the Helix. Looking for it again…'))
+  await until('the player stays, dimmed and out of reach',
+    `getComputedStyle(document.querySelector('.player')).pointerEvents === 'none'`)
+  execFileSync('/usr/bin/import', ['-window', 'root', screenshot.replace(/\.png$/, '-lost.png')])
+  shell('start')
+  await until('finding it again takes the banner away',
+    `!${text('Lost touch with the Helix')} && document.querySelector('[role="tablist"]')`, 60)
+
+  await page(`document.querySelector('[title="Switch device"]').click(); return null`)
+  await until('the device menu opens', `document.querySelector('[role="menu"]')`)
+  await page(`[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.innerText.includes('Switch device…')).click(); return null`)
+  await until('a rescan brings the connection screen',
+    `[...document.querySelectorAll('h1')].some((h) => ['Looking for your Viroziv', 'No Viroziv found'].includes(h.innerText.trim()))`)
+  await until('with nothing on the network it reads "No Viroziv found"', text('No Viroziv found'), 60)
+  const field = `document.querySelector('input[aria-label="The Viroziv\\'s address"]')`
+  await until('the address form is there', field)
+  await page(`const field = ${field}
+              field.value = ${JSON.stringify(address)}
+              field.dispatchEvent(new Event('input', { bubbles: true }))
+              await new Promise((r) => setTimeout(r, 50))
+              field.form.requestSubmit()
+              return null`)
+  await until('the address form connects again', `document.querySelector('[role="tablist"]')`, 30)
+  await new Promise((r) => setTimeout(r, 800))
+  execFileSync('/usr/bin/import', ['-window', 'root', screenshot])
+} catch (e) {
+  failed = true
+  console.log(`FAIL ${e.message}`)
+} finally {
+  writeFileSync(ask, 'end\n')
+  await call('DELETE', `/session/${id}`).catch(() => {})
+}
+process.exit(failed ? 1 : 0)
+EOF
+
+node "$scratch/drive.mjs" $port "$build/dorvane" "$build/ui-frame.png" "$scratch/ask" "$scratch/answer" &
+driver=$!
+pids+=($driver)
+while read -r word <"$scratch/ask"; do
+  case "$word" in
+    stop) kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true ;;
+    start) start_unit "$UNIT_PORT" ;;
+    end) break ;;
+  esac
+  echo done >"$scratch/answer"
+done
+status=0
+wait "$driver" || status=$?
+[ "$status" -eq 0 ] || fail "driving the frame (the unit saw: $(tail -5 "$UNIT_LOG" 2>/dev/null | tr '\n' ' '))"
+[ -s "$build/ui-frame.png" ] || fail "no screenshot"
+echo "ui frame test passed; screenshots: $build/ui-frame.png, $build/ui-frame-lost.png"

@@ -1,0 +1,53 @@
+// The library panes in the real window: the SD-card pane lists a fake unit's
+// files and plays one, and the radio panel opens a folder and a station; the
+// unit's own request log shows what was asked.
+//   node ui_panes.mjs DRIVER_PORT PROGRAM UNIT_LOG
+import { readFileSync } from 'node:fs'
+import { drive, sleep } from './drive.mjs'
+
+const [, , port, program, unitLog] = process.argv
+const asked = () =>
+  readFileSync(unitLog, 'utf8')
+    .split('\n')
+    .filter((line) => line)
+    .map((line) => JSON.parse(line))
+    .map((r) => `${r.method} ${r.target}`)
+    .filter((line) => line !== 'GET /getStatus')
+const waitFor = async (target) => {
+  for (let i = 0; i < 80 && !asked().includes(target); i++) await sleep(100)
+  return asked().includes(target)
+}
+// A row's own button: its title is the entry's name.
+const row = (name) => `section li button[title="${name}"]`
+const tab = (name) => `[role="tab"]:nth-child(${name})`
+
+const failures = await drive({ port, program }, async ({ page, click, until, expect }) => {
+  await until('the page to show the unit', `return !!document.querySelector('[data-phase="connected"]')`, 150)
+  const tabs = await page(`return [...document.querySelectorAll('[aria-label="Library"] [role="tab"]')].map((t) => t.textContent.trim())`)
+  expect('the stand-in screen offers the panes', tabs, ['CD', 'SD Card', 'Radio'])
+
+  await click(tab(2))
+  await until('the card listing', `return !!document.querySelector('${row('01 Intro.flac')}')`, 100)
+  const names = await page(`return [...document.querySelectorAll('section li .pane-name')].map((e) => e.textContent.trim())`)
+  expect('the card lists folders first, covers and dot files left out', names, ['Live', '01 Intro', 'booklet'])
+  await click(row('01 Intro.flac'))
+  expect('a file plays', await waitFor('GET /playFile?path=/sdcard/01%20Intro.flac'), true)
+
+  await click(tab(3))
+  await until('the directory top', `return !!document.querySelector('${row('Jazz')}')`, 100)
+  await click(row('Jazz'))
+  await until('the folder', `return !!document.querySelector('${row('Smooth One')}')`, 100)
+  await click(row('Smooth One'))
+  await sleep(500)
+  expect('the radio requests, in order', asked().filter((l) => /vTuner/.test(l)), [
+    'GET /vTunerTop',
+    'GET /vTunerItem?index=0',
+    'GET /vTunerItem?index=0',
+  ])
+  expect(
+    'the station shows as starting',
+    await page(`return document.querySelector('section li .pane-sub')?.textContent.trim() ?? null`),
+    'Starting… a station takes about 25 seconds',
+  )
+})
+process.exit(failures ? 1 : 0)
