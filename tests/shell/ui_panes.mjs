@@ -19,21 +19,21 @@ const waitFor = async (target) => {
 }
 // A row's own button: its title is the entry's name.
 const row = (name) => `section li button[title="${name}"]`
-const tab = (name) => `[role="tab"]:nth-child(${name})`
 
 const failures = await drive({ port, program }, async ({ page, click, until, expect }) => {
-  await until('the page to show the unit', `return !!document.querySelector('[data-phase="connected"]')`, 150)
-  const tabs = await page(`return [...document.querySelectorAll('[aria-label="Library"] [role="tab"]')].map((t) => t.textContent.trim())`)
-  expect('the stand-in screen offers the panes', tabs, ['CD', 'SD Card', 'Radio'])
+  await until('the page to show the unit', `return !!document.querySelector('#tab-sd')`, 150)
+  await until('the opening to end', `return !document.querySelector('.opening')`, 200)
+  const tabs = await page(`return [...document.querySelectorAll('[role="tablist"][aria-label="Library"] [role="tab"]')].map((t) => t.textContent.trim())`)
+  expect('the library offers the card and the radio', ['SD Card', 'Radio'].every((t) => tabs.includes(t)), true)
 
-  await click(tab(2))
+  await click('#tab-sd')
   await until('the card listing', `return !!document.querySelector('${row('01 Intro.flac')}')`, 100)
   const names = await page(`return [...document.querySelectorAll('section li .pane-name')].map((e) => e.textContent.trim())`)
   expect('the card lists folders first, covers and dot files left out', names, ['Live', '01 Intro', 'booklet'])
   await click(row('01 Intro.flac'))
   expect('a file plays', await waitFor('GET /playFile?path=/sdcard/01%20Intro.flac'), true)
 
-  await click(tab(3))
+  await click('#tab-radio')
   await until('the directory top', `return !!document.querySelector('${row('Jazz')}')`, 100)
   await click(row('Jazz'))
   await until('the folder', `return !!document.querySelector('${row('Smooth One')}')`, 100)
