@@ -11,7 +11,12 @@ const replies = {
   app_updates_enabled: false,
   app_update_stalled: null,
   viroziv_album_art: null,
-  viroziv_search: [item(3000001, 'artist', 'Mara')],
+  // Artists by the page: Mara, then 249 more.
+  viroziv_search: (args) =>
+    Array.from({ length: Math.max(0, Math.min(args.count, 250 - args.offset)) }, (_, i) => {
+      const n = args.offset + i
+      return { id: 3000001 + n, kind: 'artist', name: n === 0 ? 'Mara' : `Artist ${n}`, artist: null, album: null, count: null }
+    }),
   viroziv_playlists: [item(4000001, 'playlist', 'Road', { count: 1 })],
   viroziv_presets: [],
   viroziv_playlist_tracks: [item(2000001, 'track', 'Blue Hour', { artist: 'Mara' })],
@@ -26,6 +31,10 @@ describe('B-series panes in the frame', () => {
     await page.getByRole('tab', { name: 'Library' }).click()
     const library = page.getByRole('tabpanel', { name: 'Library' })
     await library.getByRole('button', { name: 'Mara', exact: true }).waitFor()
+    // The next page comes as the list nears its end in the window's column.
+    await page.locator('section[aria-label="Library"] li').nth(150).scrollIntoViewIfNeeded()
+    await until(page, () => document.querySelectorAll('section[aria-label="Library"] li').length === 250, undefined, { what: 'the second page' })
+    assert.deepEqual((await ui.args('viroziv_search')).map((a) => a.offset), [0, 200])
     await page.keyboard.press('Control+f')
     await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Search artists')
     await ui.shots('frame', 'library')
