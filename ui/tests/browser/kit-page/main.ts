@@ -18,12 +18,14 @@ const state = reactive({
   errors: 0,
   found: [] as Array<string | null>,
   filter: query.get('filter') ?? '',
+  // Whether a rip runs (the library and Settings hide what it forbids).
+  ripping: query.has('ripping'),
+  open: false,
   // The player scene's full-window visualiser: closed, opened on purpose, or by the idle timer.
   stage: (query.get('stage') ?? null) as 'open' | 'idle' | null,
   closes: 0,
-  // Settings: a stand-in update checker a test fills in, and whether a rip runs.
+  // Settings: a stand-in update checker a test fills in.
   updates: null as UpdateChecker | null,
-  ripping: false,
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
