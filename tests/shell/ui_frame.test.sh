@@ -148,6 +148,8 @@ try {
   await until('finding it again takes the banner away',
     `!${text('Lost touch with the Helix')} && document.querySelector('[role="tablist"]')`, 60)
 
+  // The header comes back with the unit; its device button may follow a frame later.
+  await until('the device button is back', `document.querySelector('[title="Switch device"]')`, 60)
   await page(`document.querySelector('[title="Switch device"]').click(); return null`)
   await until('the device menu opens', `document.querySelector('[role="menu"]')`)
   await page(`[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.innerText.includes('Switch device…')).click(); return null`)
