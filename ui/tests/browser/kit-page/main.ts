@@ -19,6 +19,8 @@ const state = reactive({
   // The player scene's full-window visualiser: closed, opened on purpose, or by the idle timer.
   stage: (query.get('stage') ?? null) as 'open' | 'idle' | null,
   closes: 0,
+  // The library column's filter text, for the panes that take it.
+  filter: query.get('filter') ?? '',
 })
 const helix = useHelix()
 Object.assign(window, { __kit: { state, helix } })
