@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
 import { defineConfig, type Plugin } from 'vite'
+import { openSourceJson } from './scripts/open-source.mjs'
 
 const root = dirname(fileURLToPath(import.meta.url))
 // The release name lives in the application context, beside the window's other settings.
@@ -83,8 +84,19 @@ function entryPage(): Plugin {
   }
 }
 
+// The open-source list, written with the build from the dependencies it was made with.
+function openSourceList(): Plugin {
+  return {
+    name: 'dorvane-open-source',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'assets/open-source.json', source: openSourceJson() })
+    },
+  }
+}
+
 export default defineConfig({
-  plugins: [vue(), tailwindcss(), entryPage()],
+  plugins: [vue(), tailwindcss(), entryPage(), openSourceList()],
   define: {
     __VUE_OPTIONS_API__: 'false',
     __VUE_PROD_DEVTOOLS__: 'false',

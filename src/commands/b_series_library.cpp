@@ -14,14 +14,11 @@ using helix::client::HelixError;
 using helix::client::ItemsResult;
 using helix::client::Retry;
 
-namespace {
-
 Reply items_reply(const ItemsResult& items) {
   if (!items) return failed(items.error());
   return Reply::json(helix::b_series::to_json(*items));
 }
 
-// A listing whose one argument is the id it lists under.
 asio::awaitable<Reply> listing(Call& call, std::string_view key, std::string_view word) {
   auto session = call.session();
   if (!session) co_return session.error();
@@ -33,8 +30,6 @@ asio::awaitable<Reply> listing(Call& call, std::string_view key, std::string_vie
   co_return items_reply(co_await unit->client.b_series_items(
       unit->addr, std::string(word) + "&id=" + std::to_string(*id)));
 }
-
-}  // namespace
 
 asio::awaitable<Reply> viroziv_search(Call& call) {
   auto session = call.session();

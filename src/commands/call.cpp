@@ -36,6 +36,16 @@ std::expected<std::shared_ptr<updates::Pending>, Reply> Call::pending() const {
   return context_.pending;
 }
 
+std::expected<std::shared_ptr<saving::SavePlaces>, Reply> Call::places() const {
+  if (!context_.places) return std::unexpected(state_missing("places", name_));
+  return context_.places;
+}
+
+std::expected<std::shared_ptr<app::Dialogs>, Reply> Call::dialogs() const {
+  if (!context_.dialogs) return std::unexpected(state_missing("app", name_));
+  return context_.dialogs;
+}
+
 std::expected<helix::model::DeviceAddr, helix::client::HelixError> Call::device() {
   auto d = context_.session->device();
   if (d && wakes_) owe_wake_ = true;

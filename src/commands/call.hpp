@@ -51,6 +51,9 @@ class Call {
   std::expected<std::shared_ptr<app::Services>, Reply> app() const;
   std::expected<std::shared_ptr<std::atomic<bool>>, Reply> close() const;
   std::expected<std::shared_ptr<updates::Pending>, Reply> pending() const;
+  std::expected<std::shared_ptr<saving::SavePlaces>, Reply> places() const;
+  // The desktop's dialogs, reached through the application handle "app".
+  std::expected<std::shared_ptr<app::Dialogs>, Reply> dialogs() const;
 
   // One argument by its key, decoded into T; a failure is the bridge's
   // bare-text rejection.

@@ -20,6 +20,10 @@ class History;
 }
 namespace app {
 class Services;
+class Dialogs;
+}
+namespace saving {
+class SavePlaces;
 }
 namespace outside {
 class Http;
@@ -59,6 +63,11 @@ struct Context {
   std::shared_ptr<updates::Pending> pending = nullptr;
   // The updater's settings; none: the build's own.
   std::shared_ptr<const updates::Settings> updates = nullptr;
+  // The places picked for downloads, the dialogs that pick them, and where
+  // file work runs so that a slow disk never holds a task thread.
+  std::shared_ptr<saving::SavePlaces> places = nullptr;
+  std::shared_ptr<app::Dialogs> dialogs = nullptr;
+  boost::asio::any_io_executor blocking = {};
 };
 
 // False when the name is none of the commands (the call is then the

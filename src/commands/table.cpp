@@ -8,6 +8,8 @@
 #include "commands/b_series_library.hpp"
 #include "commands/b_series_playback.hpp"
 #include "commands/disc_lookup.hpp"
+#include "commands/b_series_playlists.hpp"
+#include "commands/downloads.hpp"
 #include "commands/helix_playback.hpp"
 #include "commands/helix_settings.hpp"
 #include "commands/rip.hpp"
@@ -117,6 +119,13 @@ const auto table = std::to_array<CommandEntry>({
     task_command("viroziv_rename", viroziv_rename),
     task_command("viroziv_move_album", viroziv_move_album),
     task_command("viroziv_delete_item", viroziv_delete_item),
+    task_command("viroziv_playlists", viroziv_playlists),
+    task_command("viroziv_playlist_tracks", viroziv_playlist_tracks),
+    task_command("viroziv_new_playlist", viroziv_new_playlist),
+    task_command("viroziv_add_to_playlist", viroziv_add_to_playlist),
+    task_command("viroziv_remove_from_playlist", viroziv_remove_from_playlist),
+    task_command("viroziv_play_playlist_from", viroziv_play_playlist_from),
+    task_command("viroziv_delete_playlist", viroziv_delete_playlist),
     sync_command("helix_history", helix_history),
     sync_command("helix_clear_history", helix_clear_history),
     sync_command("app_keep_in_tray", app_keep_in_tray),
@@ -127,6 +136,9 @@ const auto table = std::to_array<CommandEntry>({
     task_command("app_install_update", app_install_update),
     sync_command("app_update_stalled", app_update_stalled),
     sync_command("app_updates_enabled", app_updates_enabled),
+    task_command("helix_choose_folder", helix_choose_folder),
+    task_command("helix_choose_file", helix_choose_file),
+    task_command("helix_download", helix_download),
 });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "helix/session/session.hpp"
 #include "history/history.hpp"
 #include "outside/http.hpp"
+#include "saving/places.hpp"
 #include "shell/press.hpp"
 #include "shell/window_rules.hpp"
 #include "store/file_store.hpp"
@@ -40,6 +41,9 @@ Core::Core(const std::filesystem::path& data, std::optional<helix::model::Device
   context_ = commands::Context{pool_.get_executor(), started.session, history, desktop.services,
                                desktop.keep_in_tray, std::make_shared<outside::Http>()};
   context_.pending = std::make_shared<updates::Pending>();
+  context_.places = std::make_shared<saving::SavePlaces>();
+  context_.dialogs = desktop.dialogs;
+  context_.blocking = files_.get_executor();
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
 }
 
@@ -53,6 +57,8 @@ Core::~Core() {
   context_.outside->stop();
   pool_.stop();
   pool_.join();
+  files_.stop();
+  files_.join();
 }
 
 commands::Dispatch Core::dispatch() const {

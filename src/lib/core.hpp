@@ -38,6 +38,9 @@ class Core {
 
  private:
   boost::asio::thread_pool pool_;
+  // File work of downloads, apart from the task threads; one thread is
+  // enough, as one transfer runs at a time.
+  boost::asio::thread_pool files_{1};
   commands::Context context_;
 };
 

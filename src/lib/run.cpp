@@ -14,6 +14,7 @@
 
 #include "helix/session/snapshot.hpp"
 #include "lib/desktop_services.hpp"
+#include "lib/file_dialogs.hpp"
 #include "lib/help_menu.hpp"
 #include "lib/log_setup.hpp"
 #include "lib/main_window.hpp"
@@ -172,8 +173,10 @@ void setup(GtkApplication* gtk_app, gpointer data) {
       [&app] {
         if (app.window_shell) app.window_shell->store();
       });
+  auto dialogs = std::make_shared<FileDialogs>(
+      [&app]() -> GtkWindow* { return app.window ? app.window->window() : nullptr; });
   app.core = app.start_core(*dirs, Desktop{std::make_shared<DesktopTray>(app.tray, app.services), app.services,
-                                           app.keep_in_tray});
+                                           app.keep_in_tray, std::move(dialogs)});
 }
 
 // The first launch, and every later one (handed over by the single-instance

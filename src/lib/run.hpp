@@ -10,6 +10,7 @@
 
 namespace app {
 class Services;
+class Dialogs;
 }
 
 namespace shell {
@@ -19,6 +20,7 @@ struct Desktop {
   std::shared_ptr<listener::Tray> tray;  // the tray's texts and the media controls
   std::shared_ptr<app::Services> services;
   std::shared_ptr<std::atomic<bool>> keep_in_tray;  // set at start
+  std::shared_ptr<app::Dialogs> dialogs = nullptr;   // the saving commands' file dialogs
 };
 
 // What the shell reaches the core through. Empty functions do nothing.

@@ -28,10 +28,12 @@ class StagedFile {
   // it over the target and makes the rename durable.
   std::expected<void, std::string> commit();
 
+  // Closes and removes the file unless it was committed; safe to repeat.
+  void discard();
+
  private:
   StagedFile(std::filesystem::path target, std::string temp, int fd)
       : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
-  void discard();
 
   std::filesystem::path target_;
   std::string temp_;

@@ -113,6 +113,12 @@ asio::awaitable<Outcome> Updater::install(const Update& update, std::filesystem:
   const std::string signed_for = signature->trusted_comment;
   auto file_check = std::make_shared<FileCheck>(key_, std::move(*signature));
   auto file = std::make_shared<StagedFile>(std::move(*staged));
+  // The transfer may hold the file a moment after it ends; every way out but
+  // a committed replace removes it before the caller hears the outcome.
+  struct DiscardOnExit {
+    std::shared_ptr<StagedFile> file;
+    ~DiscardOnExit() { file->discard(); }
+  } discard_on_exit{file};
   request->timeout = settings_.download_timeout;
   request->stall_limit = settings_.stall;
   request->body_cap = settings_.package_cap;

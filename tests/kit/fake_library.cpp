@@ -56,6 +56,8 @@ struct FakeLibrary::State {
   Shape shape = Shape::Array;
   std::optional<std::size_t> page_limit;
   std::map<std::string, Reply> faults;
+  bool creates_nothing = false;
+  std::vector<LibraryPlay> plays;
 
   // Each entry as the unit lists it: its name under its kind's key.
   json::Value listed(const LibraryEntry& e, std::string_view name_key) const {
@@ -139,6 +141,67 @@ struct FakeLibrary::State {
 
   static Reply changed() { return Reply::json(json::Value::object()); }
 
+  // The playlist the unit numbers `number`, counting from 0.
+  LibraryPlaylist* numbered(const std::optional<std::uint64_t>& number) {
+    return number && *number < PLAYLISTS ? playlist(PLAYLISTS + *number) : nullptr;
+  }
+  // What adding `id` puts in a playlist: a track, or an album's tracks.
+  std::vector<std::uint64_t> added(std::uint64_t id) const {
+    std::vector<std::uint64_t> ids;
+    if (id / 1'000'000 == TRACKS / 1'000'000 && find(tracks, id)) ids.push_back(id);
+    if (id / 1'000'000 == ALBUMS / 1'000'000)
+      for (const auto& t : tracks)
+        if (t.album == id) ids.push_back(t.id);
+    return ids;
+  }
+
+  // Positions are indexes in the playlist as the unit lists it, unreadable
+  // entries counted; one past the end appends.
+  std::optional<Reply> playlist_change(const std::string& word, const BSeriesQuery& q) {
+    const auto id = number(q.value("id"));
+    if (word == "newPlaylist") {
+      const auto name = q.value("name");
+      if (!name) return Reply::status_only(400);
+      if (!creates_nothing) playlists.push_back({.id = next_id(playlists, PLAYLISTS), .name = *name});
+      return changed();
+    }
+    if (word == "addIdToPlaylist") {
+      auto* p = numbered(number(q.value("playlist")));
+      const auto index = number(q.value("index"));
+      if (!id || !index) return Reply::status_only(400);
+      if (p == nullptr) return Reply::status_only(404);
+      const auto ids = added(*id);
+      if (ids.empty() || *index > p->tracks.size()) return Reply::status_only(400);
+      p->tracks.insert(p->tracks.begin() + static_cast<std::ptrdiff_t>(*index), ids.begin(), ids.end());
+      return changed();
+    }
+    if (word == "deletePlaylistIndex") {
+      auto* p = numbered(number(q.value("playlist")));
+      const auto index = number(q.value("index"));
+      if (!index) return Reply::status_only(400);
+      if (p == nullptr) return Reply::status_only(404);
+      if (*index >= p->tracks.size()) return Reply::status_only(400);
+      p->tracks.erase(p->tracks.begin() + static_cast<std::ptrdiff_t>(*index));
+      return changed();
+    }
+    const auto output = number(q.value("sonos"));
+    if (word == "startPlaylist") {
+      const auto list = number(q.value("playlist"));
+      if (!list || !id || !output || *output > UINT32_MAX) return Reply::status_only(400);
+      if (playlist(*list) == nullptr) return Reply::status_only(404);
+      plays.push_back({*list, *id, static_cast<std::uint32_t>(*output)});
+      return changed();
+    }
+    if (word == "playID") {
+      // The id stands bare after the word: "playID&{id}&sonos={n}".
+      const auto item = q.params.size() > 1 ? number(q.params[1].first) : std::nullopt;
+      if (!item || !output || *output > UINT32_MAX) return Reply::status_only(400);
+      plays.push_back({0, *item, static_cast<std::uint32_t>(*output)});
+      return changed();
+    }
+    return std::nullopt;
+  }
+
   // The unit's edits; none for a word that edits nothing.
   std::optional<Reply> change(const std::string& word, const BSeriesQuery& q) {
     const auto id = number(q.value("id"));
@@ -171,6 +234,7 @@ struct FakeLibrary::State {
       if (std::erase_if(playlists, [&](const auto& p) { return p.id == *id; })) return changed();
       return Reply::status_only(404);
     }
+    if (auto reply = playlist_change(word, q)) return reply;
     if (word == "getArtFromURL") {
       const auto url = q.value("url");
       if (!id || !url) return Reply::status_only(400);
@@ -293,6 +357,16 @@ void FakeLibrary::fault(std::string word, Reply reply) {
 void FakeLibrary::clear_fault(const std::string& word) {
   std::lock_guard lock(state_->mutex);
   state_->faults.erase(word);
+}
+
+void FakeLibrary::creates_nothing(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->creates_nothing = on;
+}
+
+std::vector<LibraryPlay> FakeLibrary::plays() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->plays;
 }
 
 std::vector<LibraryEntry> FakeLibrary::artists() const {

@@ -3,8 +3,11 @@
 // playlists, presets and album covers, answered the way the unit lists them,
 // with knobs for the reply's shape, unreadable entries, a page-size limit and
 // a fault per command word. The unit's edits (renameID, moveID, deleteID,
-// getArtFromURL) change the library, so tests read the outcome back. Its state sits behind a shared handle, so the
-// unit may go on answering after the test's object has gone.
+// getArtFromURL, and the playlist changes newPlaylist, addIdToPlaylist,
+// deletePlaylistIndex) change the library and what it is told to play
+// (startPlaylist, playID) is kept, so tests read the outcome back. Its state
+// sits behind a shared handle, so the unit may go on answering after the
+// test's object has gone.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -38,6 +41,15 @@ struct LibraryPlaylist {
   bool lists_length = true;           // "length" in "listplaylists"
 };
 
+// One thing the unit was told to play: a playlist from one of its tracks
+// ("startPlaylist"), or one item alone ("playID", playlist 0).
+struct LibraryPlay {
+  std::uint64_t playlist = 0;
+  std::uint64_t item = 0;
+  std::uint32_t output = 0;  // the "sonos" value
+  bool operator==(const LibraryPlay&) const = default;
+};
+
 class FakeLibrary {
  public:
   enum class Shape : std::uint8_t {
@@ -65,6 +77,8 @@ class FakeLibrary {
   // Every request with this command word gets `reply` until cleared.
   void fault(std::string word, Reply reply);
   void clear_fault(const std::string& word);
+  // "newPlaylist" is answered as done but makes nothing.
+  void creates_nothing(bool on);
 
   // What the library holds now.
   std::vector<LibraryEntry> artists() const;
@@ -76,6 +90,8 @@ class FakeLibrary {
   // Album to the address "getArtFromURL" was last given for it; the fake
   // fetches nothing.
   std::map<std::uint64_t, std::string> cover_addresses() const;
+  // What the unit was told to play, in order.
+  std::vector<LibraryPlay> plays() const;
 
   // Fills the library from a JSON file's text (the stand-alone fake unit's
   // --library): {"artists":[…],"albums":[…],"tracks":[…],"playlists":[…],

@@ -87,6 +87,36 @@ Reply Reply::stall(std::size_t total, std::size_t sent) {
   return r;
 }
 
+Reply Reply::generated_body(std::uint64_t size) {
+  Reply r;
+  r.generated = size;
+  return r;
+}
+
+Reply Reply::cut_body(std::uint64_t total, std::uint64_t sent) {
+  Reply r = generated_body(total);
+  r.cut_after = sent;
+  return r;
+}
+
+std::string generated_bytes(std::uint64_t offset, std::size_t count) {
+  // The pattern repeats every 256 bytes, so one long stretch of it serves
+  // every piece the fake unit sends without computing a byte.
+  constexpr std::size_t stretch = 64 * 1024;
+  static const std::string pattern = [] {
+    std::string p(stretch + 256, '\0');
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<char>((i * 7) % 256);
+    return p;
+  }();
+  std::string out;
+  out.reserve(count);
+  while (out.size() < count) {
+    const std::size_t from = static_cast<std::size_t>((offset + out.size()) % 256);
+    out.append(pattern, from, std::min(stretch, count - out.size()));
+  }
+  return out;
+}
+
 namespace {
 
 // A HEAD answer carries the headers a GET would get, and no body bytes.
@@ -98,7 +128,8 @@ std::string reply_bytes(const Reply& r, bool head) {
   for (const auto& [name, value] : r.headers) out += name + ": " + value + "\r\n";
   switch (r.framing) {
     case Reply::Framing::Length:
-      out += "Content-Length: " + std::to_string(r.declared_length.value_or(r.body.size())) + "\r\n";
+      out += "Content-Length: " +
+             std::to_string(r.generated ? *r.generated : r.declared_length.value_or(r.body.size())) + "\r\n";
       break;
     case Reply::Framing::Chunked: out += "Transfer-Encoding: chunked\r\n"; break;
     case Reply::Framing::UntilClose: break;
@@ -435,6 +466,18 @@ asio::awaitable<void> FakeUnit::converse(std::shared_ptr<Connection> c) {
     const std::string bytes = reply_bytes(reply, head);
     auto [wec, wn] = co_await asio::async_write(c->socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
     if (wec) break;
+    if (!head && reply.generated) {
+      // Sent piece by piece; a cut ends the connection mid-body.
+      const std::uint64_t end = std::min(*reply.generated, reply.cut_after.value_or(*reply.generated));
+      constexpr std::size_t piece = 64 * 1024;
+      bool broken = false;
+      for (std::uint64_t at = 0; at < end && !broken; at += piece) {
+        const std::string part = generated_bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at)));
+        auto [gec, gn] = co_await asio::async_write(c->socket, asio::buffer(part), asio::as_tuple(asio::use_awaitable));
+        broken = static_cast<bool>(gec);
+      }
+      if (broken || reply.cut_after) break;
+    }
     if (!head && stalls(reply)) {
       co_await hold(c->socket);
       break;

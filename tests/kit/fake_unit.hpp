@@ -66,6 +66,11 @@ struct Reply {
   std::chrono::milliseconds delay{0};  // before anything is sent
   std::optional<std::string> raw;      // sent verbatim in place of a built reply
   Fault fault = Fault::None;
+  // A body made while it is sent (see generated_bytes) in place of `body`,
+  // so a large file never sits in memory; Content-Length gives its size.
+  std::optional<std::uint64_t> generated;
+  // Of a generated body, only the first bytes, then the connection closes.
+  std::optional<std::uint64_t> cut_after;
 
   static Reply text(std::string body, unsigned status = 200);
   static Reply json(const json::Value& value);
@@ -75,7 +80,14 @@ struct Reply {
   static Reply close_without_reply();
   // Header and the first `sent` of `total` body bytes, then silence.
   static Reply stall(std::size_t total, std::size_t sent);
+  // A generated body of `size` bytes.
+  static Reply generated_body(std::uint64_t size);
+  // A generated body that declares `total` bytes and is cut after `sent`.
+  static Reply cut_body(std::uint64_t total, std::uint64_t sent);
 };
+
+// The bytes of a generated body from `offset` on: byte i is i·7 mod 256.
+std::string generated_bytes(std::uint64_t offset, std::size_t count);
 
 using Handler = std::function<Reply(const Request&)>;
 

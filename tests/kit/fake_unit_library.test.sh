@@ -2,7 +2,8 @@
 # ctest-label: bseries
 # The standalone fake unit as a B-series unit with a library file, on
 # loopback: it answers under the CGI it was given, lists and searches the
-# file's library, and refuses a library file it cannot read.
+# file's library, keeps its playlist changes, and refuses a library file it
+# cannot read.
 # Usage: bash tests/kit/fake_unit_library.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -57,6 +58,13 @@ expect 'b2gci.fcgi?search&artists=N&albums=Y&tracks=N&radio=N&video=N&offset=1&c
 expect 'b2gci.fcgi?search&artists=N&albums=Y&tracks=N&radio=N&video=N&offset=0&count=5&time=1&string=%41' \
   '{"total":1,"items":[{"id":1000002,"album":"Arrival","artist":"ABBA"}]}'
 expect 'b2gci.fcgi?listplaylists&time=1' '{"total":1,"items":[{"id":4000001,"name":"Road Trip","length":1}]}'
+# The playlist changes stick; positions count from 0, playlists by number.
+expect 'b2gci.fcgi?newPlaylist&time=1&name=Night%20Drive' '{}'
+expect 'b2gci.fcgi?addIdToPlaylist&id=2000002&playlist=2&index=0&time=1' '{}'
+expect 'b2gci.fcgi?deletePlaylistIndex&playlist=1&index=0&time=1' '{}'
+expect 'b2gci.fcgi?listplaylists&time=1' \
+  '{"total":2,"items":[{"id":4000001,"name":"Road Trip","length":0},{"id":4000002,"name":"Night Drive","length":1}]}'
+expect 'b2gci.fcgi?listplaylist&id=4000002&time=1' '{"total":1,"items":[{"id":2000002}]}'
 expect 'b2gci.fcgi?getPresets&time=1' '{"total":2,"items":[{"id":6000005,"name":"BBC"},"Jazz FM"]}'
 [ "$(get "http://$address/b2gci.fcgi?status&time=1" | head -c 19)" = '{"source":"library"' ] || fail "the B-series status"
 [ "$(get -o /dev/null -w '%{http_code}' "http://$address/getStatus")" = 404 ] || fail "a B-series unit has no getStatus"

@@ -48,6 +48,12 @@ const json::Value* find_list(const json::Value& reply) {
 
 }  // namespace
 
+std::optional<std::uint64_t> playlist_number(std::uint64_t id) {
+  constexpr std::uint64_t FIRST_PLAYLIST = 4'000'000;
+  if (ItemKind::from_id(id) != ItemKind::playlist) return std::nullopt;
+  return id - FIRST_PLAYLIST;
+}
+
 std::string_view ItemKind::to_string() const {
   switch (value_) {
     case album: return "album";
@@ -123,8 +129,12 @@ std::optional<Listing> listing_from_json(const json::Value& reply) {
   Listing listing;
   listing.length = list->size();
   listing.items.reserve(list->size());
-  for (const auto& entry : *list)
-    if (auto it = item(entry)) listing.items.push_back(std::move(*it));
+  listing.places.reserve(list->size());
+  for (std::size_t place = 0; place < list->size(); ++place)
+    if (auto it = item((*list)[place])) {
+      listing.items.push_back(std::move(*it));
+      listing.places.push_back(place);
+    }
   return listing;
 }
 

@@ -43,6 +43,11 @@ class ItemKind {
   Value value_;
 };
 
+// The unit numbers its playlists from 0 in some commands: the id less the
+// first playlist id. None for an id that is no playlist's, which no
+// subtraction may turn into a number.
+std::optional<std::uint64_t> playlist_number(std::uint64_t id);
+
 struct Item {
   std::uint64_t id = 0;
   ItemKind kind = ItemKind::other;
@@ -71,9 +76,12 @@ std::optional<std::vector<Item>> items_from_json(const json::Value& reply);
 
 // A list reply with the unit's own count of its entries, unreadable ones
 // included: whether a page came back full is the unit's count, not ours.
+// `places` holds each item's index in the unit's array, since the unit
+// counts positions among all its entries, readable or not.
 struct Listing {
   std::vector<Item> items;
   std::size_t length = 0;
+  std::vector<std::size_t> places;  // one per item
 };
 std::optional<Listing> listing_from_json(const json::Value& reply);
 

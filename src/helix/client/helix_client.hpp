@@ -91,6 +91,14 @@ class HelixClient {
 
   const Settings& settings() const { return settings_; }
 
+  // GET "http://{addr}/{path}" on the single-use transport within the
+  // download time-out, the body streamed to `sink`. Holds the transfer gate
+  // for the whole call and not the request gate, so polls go on meanwhile;
+  // no retry, no cap. The exchange, and so `sink`, runs on `where` (the
+  // client's executor when none is given). Gives the number of body bytes.
+  boost::asio::awaitable<std::expected<std::uint64_t, HelixError>> download(
+      model::DeviceAddr addr, std::string path, BodySink& sink, boost::asio::any_io_executor where = {});
+
   // --- Identification and the per-unit tables ---
 
   // Finds out which API answers at `addr`: "getStatus" for a Helix, then the
@@ -182,6 +190,9 @@ class HelixClient {
   // A B-series command whose reply is a library list: its items in the
   // unit's order, retried on no answer. A reply with no list is BadReply.
   boost::asio::awaitable<ItemsResult> b_series_items(model::DeviceAddr addr, std::string command);
+  // The same list with each item's place in the unit's array and the array's
+  // length, for the commands that name positions to the unit.
+  boost::asio::awaitable<ListingResult> b_series_listing(model::DeviceAddr addr, std::string command);
   // One page of a library search for `kind`; the text is trimmed and
   // guarded, the count bounded to 1..1000, the offset sent as given.
   boost::asio::awaitable<ItemsResult> b_series_search(model::DeviceAddr addr, SearchKind kind,
@@ -200,6 +211,18 @@ class HelixClient {
       model::DeviceAddr addr, std::string command, std::string name);
   static std::string b_series_named_path(std::string_view cgi, std::string_view command,
                                          std::string_view name, std::uint64_t ms);
+  // Puts the library item `id` (the caller has checked its kind) at the end
+  // of the first playlist the unit lists under `playlist`. A playlist no
+  // longer listed, or listed under an id that numbers no playlist, is
+  // refused and nothing is sent.
+  boost::asio::awaitable<std::expected<void, HelixError>> add_to_playlist(model::DeviceAddr addr,
+                                                                          std::uint64_t id,
+                                                                          std::uint64_t playlist);
+  // Deletes the first playlist the unit lists under `playlist`, only while
+  // it still bears `name` exactly as the page showed it.
+  boost::asio::awaitable<std::expected<void, HelixError>> delete_playlist(model::DeviceAddr addr,
+                                                                          std::uint64_t playlist,
+                                                                          std::string name);
   // The search's path at `ms`: the stamp stands just before the text, which
   // stays the last parameter.
   static std::string b_series_search_path(std::string_view cgi, SearchKind kind,

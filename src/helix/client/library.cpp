@@ -28,12 +28,6 @@ ListingResult listing_of(const std::string& body) {
   return std::move(*listing);
 }
 
-ItemsResult items_of(const std::string& body) {
-  auto listing = listing_of(body);
-  if (!listing) return std::unexpected(std::move(listing.error()));
-  return std::move(listing->items);
-}
-
 }  // namespace
 
 std::string HelixClient::b_series_search_path(std::string_view cgi, SearchKind kind,
@@ -55,9 +49,15 @@ std::string HelixClient::b_series_search_path(std::string_view cgi, SearchKind k
 }
 
 asio::awaitable<ItemsResult> HelixClient::b_series_items(model::DeviceAddr addr, std::string command) {
+  auto listing = co_await b_series_listing(std::move(addr), std::move(command));
+  if (!listing) co_return std::unexpected(std::move(listing.error()));
+  co_return std::move(listing->items);
+}
+
+asio::awaitable<ListingResult> HelixClient::b_series_listing(model::DeviceAddr addr, std::string command) {
   auto body = co_await request_b_series(std::move(addr), std::move(command), Retry::OnNoAnswer);
   if (!body) co_return std::unexpected(std::move(body.error()));
-  co_return items_of(*body);
+  co_return listing_of(*body);
 }
 
 asio::awaitable<ItemsResult> HelixClient::b_series_search(model::DeviceAddr addr, SearchKind kind,

@@ -19,6 +19,7 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -231,6 +232,73 @@ asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body
   co_return done;
 }
 
+using Streamed = std::expected<std::uint64_t, HelixError>;
+
+// One request on a fresh connection, its body handed to `sink` one piece at a
+// time through a fixed buffer, inside the connection's strand.
+asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::string_body>& message,
+                                            const model::DeviceAddr& addr, Clock::time_point deadline,
+                                            const TransportSettings& settings, BodySink& sink) {
+  const auto strand = c.stream.get_executor();
+  if (auto failed = co_await open(c, addr, deadline, settings)) co_return std::unexpected(*failed);
+
+  c.stream.expires_at(deadline);
+  auto [wec, written] = co_await http::async_write(c.stream, message, on(strand));
+  if (wec) co_return std::unexpected(after_connecting(wec));
+
+  http::response_parser<http::buffer_body> parser;
+  parser.header_limit(HEADER_LIMIT);
+  parser.body_limit(boost::none);
+  auto [hec, header_bytes] = co_await http::async_read_header(c.stream, c.buffer, parser, on(strand));
+  if (hec) co_return std::unexpected(after_connecting(hec));
+
+  const unsigned status = parser.get().result_int();
+  if (status < 200 || status > 299)
+    co_return std::unexpected(HelixError::http(static_cast<std::uint16_t>(status)));
+  if (auto opened = co_await sink.open(); !opened) co_return std::unexpected(opened.error());
+
+  // The stream's own deadline re-arms a timer for every read; over a long
+  // body one timer that cuts the connection at the deadline costs far less.
+  c.stream.expires_never();
+  if (Clock::now() >= deadline) co_return std::unexpected(HelixError::timeout(false));
+  // Shared with the timer's handler, which runs on the same strand; once the
+  // exchange is over it may find the timer fired but must leave `c` alone.
+  struct Cutoff {
+    bool live = true;
+    bool expired = false;
+  };
+  const auto state = std::make_shared<Cutoff>();
+  struct Over {
+    Cutoff& cutoff;
+    ~Over() { cutoff.live = false; }
+  } over{*state};
+  asio::steady_timer cutoff(strand, deadline);
+  cutoff.async_wait(asio::bind_executor(strand, [&c, state](error_code ec) {
+    if (ec || !state->live) return;
+    state->expired = true;
+    c.stream.socket().close(ec);
+  }));
+
+  const auto piece = std::make_unique<char[]>(STREAM_PIECE);
+  std::uint64_t count = 0;
+  while (!parser.is_done()) {
+    auto& body = parser.get().body();
+    body.data = piece.get();
+    body.size = STREAM_PIECE;
+    auto [rec, n] = co_await http::async_read(c.stream, c.buffer, parser, on(strand));
+    // A full piece is Beast asking for room, not a failure.
+    if (rec == http::error::need_buffer) rec = {};
+    if (rec && state->expired) co_return std::unexpected(HelixError::timeout(false));
+    if (rec) co_return std::unexpected(after_connecting(rec));
+    const std::size_t got = STREAM_PIECE - body.size;
+    if (got == 0) continue;
+    if (auto wrote = co_await sink.write(std::string_view(piece.get(), got)); !wrote)
+      co_return std::unexpected(wrote.error());
+    count += got;
+  }
+  co_return count;
+}
+
 http::request<http::string_body> build_message(const Request& request,
                                                const TransportSettings& settings) {
   http::request<http::string_body> m;
@@ -377,6 +445,30 @@ asio::awaitable<Reply> Transport::send(const Request& request, std::size_t cap) 
   co_await asio::post(home, asio::use_awaitable);
   co_await asio::this_coro::throw_if_cancelled(throws);
   co_return std::move(outcome.reply);
+}
+
+asio::awaitable<Streamed> Transport::stream(const Request& request, BodySink& sink,
+                                           asio::any_io_executor where) {
+  if (!model::DeviceAddr::valid_host(request.addr.host) || !sendable_path(request.path))
+    co_return std::unexpected(HelixError::unreachable(false));
+
+  const auto home = co_await asio::this_coro::executor;
+  const auto deadline = Clock::now() + request.timeout.value_or(settings_.default_timeout);
+  auto message = build_message(request, settings_);
+  Connection connection(asio::make_strand(where ? where : executor_));
+
+  Streamed outcome = std::unexpected(HelixError::unreachable(false));
+  try {
+    outcome = co_await exchange_streamed(connection, message, request.addr, deadline, settings_, sink);
+  } catch (...) {
+    // A cancelled caller, as in send.
+  }
+
+  const bool throws = co_await asio::this_coro::throw_if_cancelled();
+  co_await asio::this_coro::throw_if_cancelled(false);
+  co_await asio::post(home, asio::use_awaitable);
+  co_await asio::this_coro::throw_if_cancelled(throws);
+  co_return outcome;
 }
 
 }  // namespace helix::client

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,19 @@ Request build_request(std::shared_ptr<Transport> client, model::DeviceAddr addr,
 boost::asio::awaitable<std::expected<std::string, HelixError>> read_reply(Request request,
                                                                           std::size_t cap);
 
+// Where a streamed reply body goes. `open` is called once the status is good,
+// before any body byte; `write` gets each piece in turn, and the next piece is
+// read only once it has returned. A failure of either ends the exchange with
+// that failure. Both are called on the connection's strand, on the executor
+// the stream was given.
+struct BodySink {
+  std::function<boost::asio::awaitable<std::expected<void, HelixError>>()> open;
+  std::function<boost::asio::awaitable<std::expected<void, HelixError>>(std::string_view)> write;
+};
+
+// The size of the one piece of a streamed body held at a time.
+inline constexpr std::size_t STREAM_PIECE = 1024 * 1024;
+
 class Transport : public std::enable_shared_from_this<Transport> {
  public:
   static std::shared_ptr<Transport> create(boost::asio::any_io_executor executor,
@@ -100,6 +114,13 @@ class Transport : public std::enable_shared_from_this<Transport> {
   // As read_reply, on this transport.
   boost::asio::awaitable<std::expected<std::string, HelixError>> send(const Request& request,
                                                                       std::size_t cap);
+
+  // As send, but the body goes to `sink` piece by piece, without a cap, on a
+  // connection of its own that is never kept, run on `where` (the
+  // transport's own executor when none is given). Gives the number of body
+  // bytes.
+  boost::asio::awaitable<std::expected<std::uint64_t, HelixError>> stream(
+      const Request& request, BodySink& sink, boost::asio::any_io_executor where = {});
 
  private:
   struct Pool;

@@ -42,6 +42,17 @@ TEST(ItemKind, FromIdRanges) {
     EXPECT_EQ(ItemKind::from_id(id), kind) << id;
 }
 
+// Only a playlist's id gives a number; no other id may wrap into one.
+TEST(ItemKind, PlaylistNumbers) {
+  using Number = std::optional<std::uint64_t>;
+  const std::pair<std::uint64_t, Number> cases[] = {
+      {4'000'000, 0},           {4'000'003, 3},           {4'999'999, 999'999},
+      {3'999'999, std::nullopt}, {5'000'000, std::nullopt}, {5, std::nullopt},
+      {0, std::nullopt},         {UINT64_MAX, std::nullopt},
+  };
+  for (const auto& [id, number] : cases) EXPECT_EQ(helix::b_series::playlist_number(id), number) << id;
+}
+
 TEST(ItemKind, JsonWords) {
   const std::pair<ItemKind, std::string_view> cases[] = {
       {ItemKind::album, "album"},   {ItemKind::track, "track"},       {ItemKind::artist, "artist"},
@@ -196,6 +207,21 @@ TEST(LibraryList, FindingTheList) {
     EXPECT_EQ(ids(items_from_json(parsed(reply))), expected) << reply;
     EXPECT_EQ(presets_from_json(parsed(reply)).has_value(), expected.has_value()) << reply;
   }
+}
+
+// The unit counts positions over all its entries, so each item keeps its
+// index in the unit's array, and the listing the array's length.
+TEST(LibraryList, PlacesAreTheUnitsIndexes) {
+  const auto listing = helix::b_series::listing_from_json(parsed(
+      R"({"total":9,"items":[{"id":2000001},{"id":2000002,"track":"B"},"x",{"id":2000003,"track":"C"},{}]})"));
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(ids(std::optional(listing->items)), (std::vector<std::uint64_t>{2'000'002, 2'000'003}));
+  EXPECT_EQ(listing->places, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(listing->length, 5u);
+  const auto empty = helix::b_series::listing_from_json(parsed("[]"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->places.empty());
+  EXPECT_EQ(empty->length, 0u);
 }
 
 TEST(Presets, Slots) {

@@ -68,6 +68,8 @@ describe('connection screen', () => {
       "This computer appears to be blocking Dorvane from your network. Check your firewall's settings and allow Dorvane.",
     )
     assert.equal(await page.locator('strong').innerText(), "your firewall's settings")
+    // The opening's timers run on page time, which the paused clock holds.
+    await page.clock.runFor(3000)
     await gone(page)
     await ui.shots('connection', 'not-found-denied')
     await page.getByRole('button', { name: 'Search again' }).click()

@@ -13,8 +13,10 @@ describe('store in the page', () => {
       replies: { helix_settings: [], helix_tracks: ['One'], helix_files: [], helix_history: [] },
     })
     await until(ui.page, () => window.__fake.calls.some((c) => c.name === 'helix_history'), undefined, { what: 'the history' })
-    // The theme and the update checker's own questions are the frame's, not the store's.
-    const calls = (await ui.calls()).filter((c) => c.name !== 'set_theme' && !c.name.startsWith('app_update'))
+    // The theme, the window's full-screen state and the update checker's own
+    // questions are the frame's, not the store's.
+    const frames = new Set(['set_theme', 'is_fullscreen', 'app_update_stalled', 'app_updates_enabled'])
+    const calls = (await ui.calls()).filter((c) => !frames.has(c.name))
     assert.deepEqual(
       calls.map((c) => [c.name, c.args]),
       [
@@ -79,7 +81,9 @@ describe('store in the page', () => {
       clock: true,
     })
     const { page } = ui
-    // The controls take clicks once the opening has gone.
+    // The controls take clicks once the opening has gone; its timers run on
+    // page time, which the paused clock holds.
+    await page.clock.runFor(3000)
     await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 20000, what: 'the opening to end' })
     await page.getByRole('button', { name: 'Play' }).click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_press'))

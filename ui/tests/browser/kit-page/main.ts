@@ -6,6 +6,7 @@ import './kit.css'
 import { createApp, reactive } from 'vue'
 import { useHelix } from '../../../src/store/helix'
 import Scenes from './Scenes.vue'
+import type { UpdateChecker } from '../../../src/components/settings/updates'
 
 const query = new URLSearchParams(location.search)
 const state = reactive({
@@ -19,6 +20,9 @@ const state = reactive({
   // The player scene's full-window visualiser: closed, opened on purpose, or by the idle timer.
   stage: (query.get('stage') ?? null) as 'open' | 'idle' | null,
   closes: 0,
+  // Settings: a stand-in update checker a test fills in, and whether a rip runs.
+  updates: null as UpdateChecker | null,
+  ripping: false,
   // The library column's filter text, for the panes that take it.
   filter: query.get('filter') ?? '',
 })
