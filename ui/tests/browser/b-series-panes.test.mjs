@@ -35,4 +35,23 @@ describe('B-series panes in the frame', () => {
     await ui.shots('b-series-panes', 'usb')
     await ui.close()
   })
+
+  it('holds Settings’ disk rescan back while the unit rips', async () => {
+    const ripping = connected(bSeriesStatus({ cdReady: true, raw: { background: 'idle', cdstatus: 'Ripping track 4' } }))
+    const ui = await harness.openPage({ snapshot: ripping, replies: {
+      helix_hello: 'Viroziv B2',
+      viroziv_cd_matches: [],
+      viroziv_disc_lookup: [],
+      viroziv_unit_log: [],
+      viroziv_unit_info: { version: '1.7', tracks: 10, albums: 1, artists: 1, formats: [], capacityGb: null, usedGb: null, usbTracks: null, usbAlbums: null, usbArtists: null, raw: {} },
+    } })
+    const { page } = ui
+    await gone(page)
+    await page.getByRole('tab', { name: 'Settings' }).click()
+    await page.getByText('Wait for the rip to finish to rescan.', { exact: true }).waitFor()
+    assert.equal(await page.getByRole('button', { name: 'Rescan the disk' }).isDisabled(), true)
+    await ui.push(connected(bSeriesStatus({ cdReady: true, raw: { background: 'idle', cdstatus: 'Ready' } })))
+    await until(page, () => !document.body.innerText.includes('Wait for the rip to finish to rescan.'), undefined, { what: 'the rip to end' })
+    await ui.close()
+  })
 })
