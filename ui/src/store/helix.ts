@@ -219,7 +219,9 @@ export function createHelix(given: HelixOptions | (() => Promise<Bridge | null>)
   let folderLoads = 0
 
   async function loadTracks(): Promise<void> {
-    tracks.value = status.value?.cdReady ? ((await viroziv((b) => b.tracks())) ?? []) : []
+    // A B-series disc is read by its own pane; the Helix command would only be refused.
+    const helixDisc = online.value && isHelix.value && status.value?.cdReady === true
+    tracks.value = helixDisc ? ((await viroziv((b) => b.tracks())) ?? []) : []
   }
 
   // Only the latest load's answer is shown.
