@@ -48,11 +48,11 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& f
   return bytes.str();
 }
 
-std::expected<Reply, std::string> reply_of(const json::Value& spec, const std::filesystem::path& base) {
-  if (!spec.is_object()) return Fault("a reply is not an object");
+std::expected<Reply, std::string> reply_of(const json::Value& entry, const std::filesystem::path& base) {
+  if (!entry.is_object()) return Fault("a reply is not an object");
   Reply reply;
   int bodies = 0;
-  for (const auto& [field, value] : spec.items()) {
+  for (const auto& [field, value] : entry.items()) {
     if (field == "status") {
       if (!value.is_number_unsigned() || value.get<unsigned>() < 100 || value.get<unsigned>() > 999)
         return Fault("\"status\" is not an HTTP status");
@@ -79,7 +79,7 @@ std::expected<Reply, std::string> reply_of(const json::Value& spec, const std::f
     }
   }
   if (bodies > 1) return Fault("a reply has more than one body");
-  if (spec.contains("json") && !names_content_type(reply.headers))
+  if (entry.contains("json") && !names_content_type(reply.headers))
     reply.headers.emplace_back("Content-Type", "application/json");
   return reply;
 }
@@ -99,14 +99,14 @@ std::expected<void, std::string> add_routes(FakeUnit& unit, const json::Value& r
   if (!routes.is_object()) return Fault("the routes are not an object");
   std::vector<std::pair<std::string, Reply>> replies;
   std::optional<json::Value> settings;
-  for (const auto& [target, spec] : routes.items()) {
-    if (target == "/getGenericSettings" && spec.is_object() && spec.contains("genericSettings")) {
-      if (spec.size() != 1 || !spec["genericSettings"].is_object())
+  for (const auto& [target, entry] : routes.items()) {
+    if (target == "/getGenericSettings" && entry.is_object() && entry.contains("genericSettings")) {
+      if (entry.size() != 1 || !entry["genericSettings"].is_object())
         return Fault(target + ": \"genericSettings\" must be the only field, and an object");
-      settings = spec["genericSettings"];
+      settings = entry["genericSettings"];
       continue;
     }
-    auto reply = reply_of(spec, base);
+    auto reply = reply_of(entry, base);
     if (!reply) return Fault(target + ": " + reply.error());
     replies.emplace_back(target, std::move(*reply));
   }
