@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# ctest-label: shell
+# The now-playing column in the real window against a fake unit on loopback
+# that plays a track: the column shows its title, artist and album and the
+# transport's Stop; when the unit stops, and then names nothing, the column
+# follows with Play and the Helix's own wording for an idle unit.
+#
+# The program only ever runs inside a fresh network namespace with nothing
+# but loopback (../shared/tools/isolated), with its own X server and session
+# bus inside it.
+# Usage: bash tests/shell/ui_now_playing.test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(cd "${1:?usage: ui_now_playing.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+source=$(cd "${2:?usage: ui_now_playing.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+
+if [ "${DORVANE_UI_NOW_PLAYING_INSIDE:-}" != 1 ]; then
+  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
+    echo "ui_now_playing.test.sh: skipped, the desktop program is not built in $build"
+    exit 0
+  fi
+  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
+    command -v "$tool" >/dev/null || { echo "ui_now_playing.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
+  done
+  isolated="$source/../shared/tools/isolated"
+  [ -x "$isolated" ] || { echo "ui_now_playing.test.sh: $isolated is missing" >&2; exit 1; }
+  exec env DORVANE_UI_NOW_PLAYING_INSIDE=1 "$isolated" \
+    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
+fi
+
+# Inside the namespace from here on.
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
+  return 0
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export HOME=$scratch/home
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
+export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+# GTK and GLib keep memory for the life of the process by design.
+export ASAN_OPTIONS=detect_leaks=0
+mkdir -p "$XDG_CONFIG_HOME"
+
+# The unit plays a track from its card; the driver rewrites this file and
+# sends the unit SIGHUP when the unit should stop.
+cat >"$scratch/status.json" <<'JSON'
+{"version":"2.4.1","zone":"Main","zones":["Main"],"Source":"SD","Volume":30,"Playing":1,
+ "SDMounted":1,"cdReady":0,"artFlag":0,"qfd":0,"ip":"127.0.0.1",
+ "Track":"Dancing Queen","Artist":"ABBA","Album":"Arrival"}
+JSON
+"$build/fake_unit" 0 "$scratch/status.json" --log "$scratch/asked.log" >"$scratch/unit.out" 2>&1 &
+unit=$!
+pids+=($unit)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
+grep -q '^listening on' "$scratch/unit.out" || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
+
+cat >"$scratch/drive.mjs" <<'EOF'
+import { writeFileSync } from 'node:fs'
+import { pathToFileURL } from 'node:url'
+
+const [, , port, program, driveModule, statusFile, unitPid] = process.argv
+const { drive } = await import(pathToFileURL(driveModule).href)
+
+const column = `document.querySelector('section[aria-label="Now playing"]')`
+// What the column reads, whole texts, with null for what it leaves out.
+const shown = `const c = ${column}
+  const text = (css) => c.querySelector(css)?.innerText.trim() ?? null
+  return { title: text('h2.title'), subtitle: text('[data-testid="subtitle"]'), album: text('[data-testid="album"]'),
+           play: c.querySelector('button[title="Play / Stop (Space)"]')?.getAttribute('aria-label') ?? null }`
+// Polls until the column reads as expected (the program asks the unit every
+// few seconds), then compares once more so a miss prints what it read.
+const column_reads = async (t, what, expected) => {
+  const want = JSON.stringify(expected)
+  for (let i = 0; i < 300; i++) {
+    const now = await t.page(shown).catch(() => null)
+    if (now && JSON.stringify(expected, Object.keys(expected)) === JSON.stringify(now, Object.keys(expected))) break
+    await t.sleep(100)
+  }
+  t.expect(what, await t.page(shown), JSON.parse(want))
+}
+const unitSays = (status) => {
+  writeFileSync(statusFile, JSON.stringify(status))
+  process.kill(Number(unitPid), 'SIGHUP')
+}
+const base = {
+  version: '2.4.1', zone: 'Main', zones: ['Main'], Source: 'SD', Volume: 30, SDMounted: 1, cdReady: 0,
+  artFlag: 0, qfd: 0, ip: '127.0.0.1',
+}
+
+const failures = await drive({ port, program }, async (t) => {
+  await t.until('the frame is up with its now-playing column',
+    `return !document.querySelector('.opening') && !!${column}`, 600)
+  await column_reads(t, 'a playing track shows its title, artist, album and Stop',
+    { title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Stop' })
+
+  unitSays({ ...base, Playing: 0, Track: 'Dancing Queen', Artist: 'ABBA', Album: 'Arrival' })
+  await column_reads(t, 'stopped on the track, the column keeps it and offers Play',
+    { title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Play' })
+
+  unitSays({ ...base, Playing: 0 })
+  await column_reads(t, 'with nothing named, the column says so',
+    { title: 'Nothing playing', subtitle: 'Pick something from the SD card.', album: null, play: 'Play' })
+})
+process.exit(failures ? 1 : 0)
+EOF
+
+port=4448
+HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/unit.out") \
+  WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
+pids+=($!)
+node "$scratch/drive.mjs" $port "$build/dorvane" "$source/tests/shell/drive.mjs" "$scratch/status.json" "$unit" \
+  || fail "the now-playing column (the unit saw: $(tail -5 "$scratch/asked.log" | tr '\n' ' '))"
+echo "ui now playing test passed"
