@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # ctest-label: shell
 # The now-playing column in the real window against a fake unit on loopback
-# that plays a track: the column shows its title, artist and album and the
-# transport's Stop; when the unit stops, and then names nothing, the column
-# follows with Play and the Helix's own wording for an idle unit.
+# that plays a track: the column shows its title, artist and album, the
+# unit's cover and the transport's Stop; when the unit stops, and then names
+# nothing, the column follows with Play, drops the cover and gives the
+# Helix's own wording for an idle unit.
 #
 # The program only ever runs inside a fresh network namespace with nothing
 # but loopback (../shared/tools/isolated), with its own X server and session
@@ -47,14 +48,19 @@ export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
 export ASAN_OPTIONS=detect_leaks=0
 mkdir -p "$XDG_CONFIG_HOME"
 
-# The unit plays a track from its card; the driver rewrites this file and
-# sends the unit SIGHUP when the unit should stop.
+# The unit plays a track from its card, with a cover it serves itself; the
+# driver rewrites the status file and sends the unit SIGHUP when it should stop.
+/usr/bin/convert -size 48x48 xc:'#b03a2e' "png:$scratch/cover.png"
+cat >"$scratch/routes.json" <<'JSON'
+{"/cover.png": {"headers": {"Content-Type": "image/png"}, "bodyFile": "cover.png"}}
+JSON
 cat >"$scratch/status.json" <<'JSON'
 {"version":"2.4.1","zone":"Main","zones":["Main"],"Source":"SD","Volume":30,"Playing":1,
- "SDMounted":1,"cdReady":0,"artFlag":0,"qfd":0,"ip":"127.0.0.1",
+ "SDMounted":1,"cdReady":0,"artFlag":1,"artUrl":"/cover.png","qfd":0,"ip":"127.0.0.1",
  "Track":"Dancing Queen","Artist":"ABBA","Album":"Arrival"}
 JSON
-"$build/fake_unit" 0 "$scratch/status.json" --log "$scratch/asked.log" >"$scratch/unit.out" 2>&1 &
+"$build/fake_unit" 0 "$scratch/status.json" --routes "$scratch/routes.json" --log "$scratch/asked.log" \
+  >"$scratch/unit.out" 2>&1 &
 unit=$!
 pids+=($unit)
 for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
@@ -68,10 +74,13 @@ const [, , port, program, driveModule, statusFile, unitPid] = process.argv
 const { drive } = await import(pathToFileURL(driveModule).href)
 
 const column = `document.querySelector('section[aria-label="Now playing"]')`
-// What the column reads, whole texts, with null for what it leaves out.
+// What the column reads, whole texts, with null for what it leaves out; the
+// cover counts once the unit's own picture has been decoded.
 const shown = `const c = ${column}
   const text = (css) => c.querySelector(css)?.innerText.trim() ?? null
-  return { title: text('h2.title'), subtitle: text('[data-testid="subtitle"]'), album: text('[data-testid="album"]'),
+  const cover = c.querySelector('img[alt="Cover art"]')
+  return { cover: cover ? cover.complete && cover.naturalWidth === 48 : null, title: text('h2.title'),
+           subtitle: text('[data-testid="subtitle"]'), album: text('[data-testid="album"]'),
            play: c.querySelector('button[title="Play / Stop (Space)"]')?.getAttribute('aria-label') ?? null }`
 // Polls until the column reads as expected (the program asks the unit every
 // few seconds), then compares once more so a miss prints what it read.
@@ -96,16 +105,16 @@ const base = {
 const failures = await drive({ port, program }, async (t) => {
   await t.until('the frame is up with its now-playing column',
     `return !document.querySelector('.opening') && !!${column}`, 600)
-  await column_reads(t, 'a playing track shows its title, artist, album and Stop',
-    { title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Stop' })
+  await column_reads(t, 'a playing track shows its cover, title, artist, album and Stop',
+    { cover: true, title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Stop' })
 
-  unitSays({ ...base, Playing: 0, Track: 'Dancing Queen', Artist: 'ABBA', Album: 'Arrival' })
+  unitSays({ ...base, Playing: 0, artFlag: 1, artUrl: '/cover.png', Track: 'Dancing Queen', Artist: 'ABBA', Album: 'Arrival' })
   await column_reads(t, 'stopped on the track, the column keeps it and offers Play',
-    { title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Play' })
+    { cover: true, title: 'Dancing Queen', subtitle: 'ABBA', album: 'Arrival', play: 'Play' })
 
   unitSays({ ...base, Playing: 0 })
-  await column_reads(t, 'with nothing named, the column says so',
-    { title: 'Nothing playing', subtitle: 'Pick something from the SD card.', album: null, play: 'Play' })
+  await column_reads(t, 'with nothing named, the column says so and shows no cover',
+    { cover: null, title: 'Nothing playing', subtitle: 'Pick something from the SD card.', album: null, play: 'Play' })
 })
 process.exit(failures ? 1 : 0)
 EOF
