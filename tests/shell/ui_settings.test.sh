@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# ctest-label: shell
+# The settings panel in the real window against a fake unit on loopback: it
+# shows the unit's generic setting, a slider released at a new value writes
+# the unit's whole settings object back with that value, and "Copy device
+# details" puts a report through the desktop's clipboard that names the
+# program and not the unit's address.
+#
+# The program only ever runs inside a fresh network namespace with nothing
+# but loopback (../shared/tools/isolated), with its own X server and session
+# bus inside it.
+# Usage: bash tests/shell/ui_settings.test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(cd "${1:?usage: ui_settings.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+source=$(cd "${2:?usage: ui_settings.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+
+if [ "${DORVANE_UI_SETTINGS_INSIDE:-}" != 1 ]; then
+  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
+    echo "ui_settings.test.sh: skipped, the desktop program is not built in $build"
+    exit 0
+  fi
+  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
+    command -v "$tool" >/dev/null || { echo "ui_settings.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
+  done
+  isolated="$source/../shared/tools/isolated"
+  [ -x "$isolated" ] || { echo "ui_settings.test.sh: $isolated is missing" >&2; exit 1; }
+  exec env DORVANE_UI_SETTINGS_INSIDE=1 "$isolated" \
+    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
+fi
+
+# Inside the namespace from here on.
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
+  return 0
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export HOME=$scratch/home
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
+export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+# GTK and GLib keep memory for the life of the process by design.
+export ASAN_OPTIONS=detect_leaks=0
+mkdir -p "$XDG_CONFIG_HOME"
+
+cat >"$scratch/routes.json" <<'EOF'
+{
+  "/getGenericSettings": {"genericSettings": {"volume_limit": {"value": 40, "min": 0, "max": 100, "label": "Volume limit"}}}
+}
+EOF
+export UNIT_LOG="$scratch/requests.log"
+"$build/fake_unit" 0 --routes "$scratch/routes.json" --log "$UNIT_LOG" >"$scratch/unit.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
+UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.out")
+[ -n "$UNIT_PORT" ] || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
+export UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+if command -v xclip >/dev/null; then export CLIPBOARD=1; else echo "xclip is missing: the clipboard is not checked"; fi
+
+port=4446
+WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
+pids+=($!)
+
+cat >"$scratch/drive.mjs" <<'EOF'
+import { execFileSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+
+const [, , port, program] = process.argv
+const base = `http://127.0.0.1:${port}`
+const call = async (method, path, body) => {
+  const r = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const reply = await r.json()
+  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
+  return reply.value
+}
+for (let i = 0; ; i++) {
+  try { await call('GET', '/status'); break } catch (e) {
+    if (i > 100) throw e
+    await new Promise((r) => setTimeout(r, 100))
+  }
+}
+const session = await call('POST', '/session', {
+  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+})
+const id = session.sessionId
+const page = (body) =>
+  call('POST', `/session/${id}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
+    args: [],
+  }).then((r) => {
+    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
+    return r.v
+  })
+const until = async (what, expression, seconds = 30) => {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (await page(`return !!(${expression})`).catch(() => false)) return console.log(`ok   ${what}`)
+    await new Promise((r) => setTimeout(r, 100))
+  }
+  const text = await page('return document.body.innerText').catch(() => '?')
+  throw new Error(`${what}: not seen in ${seconds} s; the page reads: ${JSON.stringify(text)}`)
+}
+const waitFor = async (what, check, seconds = 15) => {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (check()) return console.log(`ok   ${what}`)
+    await new Promise((r) => setTimeout(r, 100))
+  }
+  throw new Error(`${what}: not seen in ${seconds} s`)
+}
+// A WebDriver click, so the page sees a user's gesture.
+const click = async (xpath) => {
+  const found = await call('POST', `/session/${id}/element`, { using: 'xpath', value: xpath })
+  await call('POST', `/session/${id}/element/${Object.values(found)[0]}/click`, {})
+}
+const posts = () =>
+  readFileSync(process.env.UNIT_LOG, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    .filter((r) => r.method === 'POST' && r.target === '/setGenericSettings')
+
+let failed = false
+try {
+  await until('the frame comes up for the unit', `document.querySelector('[role="tablist"]') && !document.querySelector('.opening')`, 60)
+  await page(`(document.querySelector('#tab-settings') ??
+               [...document.querySelectorAll('[role="tab"]')].find((t) => t.innerText.trim() === 'Settings')).click(); return null`)
+  const slider = `document.querySelector('#setting-volume_limit')`
+  await until('the slider shows the unit\'s value', `${slider} && ${slider}.value === '40'`)
+  await until('beside its label', `document.querySelector('label[for="setting-volume_limit"]')?.innerText.trim() === 'Volume limit'`)
+  if (posts().length) throw new Error('the panel wrote the settings before any change')
+  // Dragging fires input as it moves and change once on release.
+  await page(`const s = ${slider}
+              for (const v of ['55', '70']) { s.value = v; s.dispatchEvent(new Event('input', { bubbles: true })) }
+              s.dispatchEvent(new Event('change', { bubbles: true }))
+              return null`)
+  await waitFor('the release reaches the unit', () => posts().length > 0)
+  const sent = posts()
+  const want = '{"volume_limit":{"value":70,"min":0,"max":100,"label":"Volume limit"}}'
+  if (sent.length !== 1 || sent[0].body !== want)
+    throw new Error(`the unit got ${JSON.stringify(sent.map((r) => r.body))}, not one ${want}`)
+  console.log('ok   the unit got its settings back with the new value')
+  await until('the slider stays at the new value', `${slider}.value === '70'`)
+
+  if (process.env.CLIPBOARD === '1') {
+    await click(`//button[contains(., 'Copy device details')]`)
+    await until('the button says it copied', `[...document.querySelectorAll('button')].some((b) => b.innerText.includes('Copied'))`, 15)
+    let held = ''
+    await waitFor('the clipboard holds the report', () => {
+      try { held = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 3000 }).toString() } catch { held = '' }
+      return held.includes('Dorvane 1.0.0-beta.5')
+    })
+    if (held.includes('127.0.0.1')) throw new Error(`the report names the unit's address: ${held}`)
+    console.log('ok   the report leaves the unit\'s address out')
+  }
+} catch (e) {
+  failed = true
+  console.log(`FAIL ${e.message}`)
+} finally {
+  await call('DELETE', `/session/${id}`).catch(() => {})
+}
+process.exit(failed ? 1 : 0)
+EOF
+
+node "$scratch/drive.mjs" $port "$build/dorvane" || fail "driving the settings panel (the unit saw: $(tail -5 "$UNIT_LOG" 2>/dev/null | tr '\n' ' '))"
+echo "ui settings test passed"
