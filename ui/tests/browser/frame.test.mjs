@@ -426,7 +426,9 @@ describe('opening', () => {
     await ui.push(snapshot({ phase: 'notFound' }))
     await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_rescan').length >= 2)
     const at = (await ui.calls('helix_rescan')).map((c) => c.at)
-    assert.ok(at[1] - at[0] >= 1000, `searches ${at[1] - at[0]} ms apart`)
+    // Chromium gives page time in steps of 0.1 ms, so two readings of a
+    // second's gap can differ by one step less.
+    assert.ok(at[1] - at[0] >= 1000 - 0.1, `searches ${at[1] - at[0]} ms apart`)
     assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Looking for your Viroziv')
     await ui.close()
   })
