@@ -70,8 +70,15 @@ boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, WebImageError>> 
     outside::Http& http, std::string_view text, const Settings& settings) {
   auto url = parse_web_url(text);
   if (!url || !allowed(*url, settings.also_public)) co_return std::unexpected(WebImageError::not_public());
+  // One time-out for the whole chain of redirects, as for a single request.
+  const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
   for (long requested = 1;; ++requested) {
-    auto answer = co_await http.fetch(web_image_client(*url, settings));
+    auto request = web_image_client(*url, settings);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0))
+      co_return std::unexpected(WebImageError::unreachable({outside::Error::Kind::Timeout, "timed out"}));
+    request.timeout = left;
+    auto answer = co_await http.fetch(std::move(request));
     if (!answer) {
       if (answer.error().kind == outside::Error::Kind::BodyTooBig) co_return std::unexpected(WebImageError::too_big());
       co_return std::unexpected(WebImageError::unreachable(std::move(answer.error())));

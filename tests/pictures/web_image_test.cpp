@@ -246,6 +246,19 @@ TEST_F(WebImageTest, ASilentServerRunsIntoTheTimeOut) {
   expect(pictures.url("/silent"), refused(UNREACHABLE));
 }
 
+TEST_F(WebImageTest, RedirectsShareTheOneTimeOut) {
+  kit::Reply slow_hop = kit::Reply::redirect("/slow-picture");
+  slow_hop.delay = std::chrono::milliseconds(300);
+  kit::Reply slow_picture;
+  slow_picture.headers = {{"Content-Type", "image/png"}};
+  slow_picture.body = std::string(kit::PNG_BYTES);
+  slow_picture.delay = std::chrono::milliseconds(300);
+  pictures.server().route("/slow-hop", slow_hop);
+  pictures.server().route("/slow-picture", slow_picture);
+  settings.timeout = std::chrono::milliseconds(450);
+  expect(pictures.url("/slow-hop"), refused(UNREACHABLE));
+}
+
 TEST_F(WebImageTest, WithoutTheOutsideLayerNothingIsLoaded) {
   http = nullptr;
   expect(pictures.url("/a.png"), refused(UNREACHABLE));
