@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <future>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <gtest/gtest.h>
 
 #include "commands/dispatch.hpp"
@@ -244,6 +247,20 @@ TEST_F(WebImageTest, ASilentServerRunsIntoTheTimeOut) {
   pictures.server().route("/silent", kit::Reply::silence());
   settings.timeout = std::chrono::milliseconds(300);
   expect(pictures.url("/silent"), refused(UNREACHABLE));
+}
+
+// Why a chain stopped, as the log's debugging form shows it.
+TEST_F(WebImageTest, ARefusedOrAFifthRedirectIsUnreachableForItsReason) {
+  pictures.server().route("/hop", kit::Reply::redirect("http://127.0.0.1./x"));
+  auto why = [&](const std::string& url) {
+    auto loaded = boost::asio::co_spawn(io.executor(), web_images::load(*http, url, settings),
+                                        boost::asio::use_future)
+                      .get();
+    return loaded ? std::string("loaded") : loaded.error().debug();
+  };
+  EXPECT_EQ(why(pictures.url("/hop")), "Unreachable(NotPublic)");
+  EXPECT_EQ(why(pictures.url("/redirect/5")), "Unreachable(too many redirects)");
+  EXPECT_EQ(why(pictures.url("/redirect/4")), "loaded");
 }
 
 TEST_F(WebImageTest, RedirectsShareTheOneTimeOut) {
