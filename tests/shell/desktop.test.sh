@@ -12,96 +12,39 @@
 # manager and session bus inside it.
 # Usage: bash tests/shell/desktop.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/kit/window_prologue.sh"
+window_prologue "$@" --built dorvane --tools "openbox wmctrl xdotool xprop xwininfo gdbus WebKitWebDriver node"
 
-build=$(cd "${1:?usage: desktop.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: desktop.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_DESKTOP_TEST_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ]; then
-    echo "desktop.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run Xvfb dbus-run-session openbox wmctrl xdotool xprop gdbus WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "desktop.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null \
-    || { echo "desktop.test.sh: the system's python3 has no GLib bindings (run scripts/setup)" >&2; exit 1; }
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "desktop.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_DESKTOP_TEST_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
+/usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null \
+  || fail "the system's python3 has no GLib bindings (run scripts/setup)"
 fail() {
   echo "FAIL: $*" >&2
   for f in "$scratch"/program-*.log; do [ -f "$f" ] && { echo "--- $f"; tail -n 30 "$f"; }; done >&2
   exit 1
 }
-ok() { echo "ok   $*"; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-within() {
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  "$@" >/dev/null 2>&1
-}
 now_ms() { date +%s%3N; }
 
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 data="$XDG_DATA_HOME/app.dorvane.Dorvane"
 log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
 
 # The desktop's handler for https links notes what it was asked to open.
-export OPENED="$scratch/opened.txt"
-: >"$OPENED"
-cat >"$scratch/opener.sh" <<'SH'
-#!/bin/sh
-printf '%s\n' "$1" >>"$OPENED"
-SH
-chmod +x "$scratch/opener.sh"
-cat >"$XDG_DATA_HOME/applications/dorvane-test-opener.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Link recorder
-Exec=$scratch/opener.sh %u
-MimeType=x-scheme-handler/https;
-NoDisplay=true
-DESKTOP
-printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+record_links
 
-openbox >"$scratch/openbox.log" 2>&1 &
-pids+=($!)
+window_manager "$scratch/openbox.log"
 
 # A fake unit on loopback that notes every request with its time, one JSON
 # line each.
 unit_log=$scratch/unit-requests.log
 : >"$unit_log"
-"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
-pid=$!
-within 50 grep -q '^listening on' "$scratch/unit.log" || fail "the fake unit did not start"
-port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+start_unit "$scratch/unit.log" 0
+pid=$UNIT_PID
+port=$UNIT_PORT
 paused=$(curl -s "http://127.0.0.1:$port/getStatus" 2>/dev/null || node -e "fetch('http://127.0.0.1:$port/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))")
 kill "$pid"; wait "$pid" 2>/dev/null || true
 [ -n "$paused" ] || fail "the fake unit does not answer"
 unit_status=$scratch/unit-status.json
 printf '%s' "$paused" >"$unit_status"
-"$build/fake_unit" "$port" "$unit_status" --log "$unit_log" >"$scratch/unit.log" 2>&1 &
-UNIT_PID=$!
-pids+=($UNIT_PID)
-within 50 grep -q '^listening on' "$scratch/unit.log" || fail "the fake unit did not start again"
+start_unit "$scratch/unit.log" "$port" "$unit_status" --log "$unit_log"
 unit_plays() {
   node -e "const s = JSON.parse(process.argv[1]); Object.assign(s, { Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis', Album: 'Kind of Blue' }); process.stdout.write(JSON.stringify(s))" "$paused" >"$unit_status"
   kill -HUP "$UNIT_PID"
@@ -433,19 +376,19 @@ printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.deskt
 echo "# a small screen"
 # A second X server of its own size, with its own window manager; the bus
 # is the same, so nothing else of ours may run now.
-Xvfb :77 -screen 0 1280x700x24 -nolisten tcp >"$scratch/xvfb-small.log" 2>&1 &
-pids+=($!)
-within 50 xdpyinfo -display :77 || within 50 xwininfo -display :77 -root || fail "the small X server did not start"
-DISPLAY=:77 openbox >"$scratch/openbox-small.log" 2>&1 &
-pids+=($!)
-sleep 1
-rm -f "$data/window-state.json"
+x_server 1280x700x24 "$scratch/xvfb-small.log" || fail "the small X server did not start"
+pids+=($X_PID)
 export DISPLAY_BEFORE=$DISPLAY
-export DISPLAY=:77
+export DISPLAY=$X_DISPLAY
+window_manager "$scratch/openbox-small.log"
+rm -f "$data/window-state.json"
 start_program small
-line=$(grep -o '\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to .*' "$log" || true)
+fit_line() { grep -o '\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to .*' "$log"; }
+within 100 fit_line || true
+line=$(fit_line || true)
 [[ "$line" =~ fitting\ it\ to\ 980×([0-9]+)$ ]] || fail "no fit line: '$line'"
-sleep 1
+fitted() { size=$(geometry "$(visible)"); [ "${size#*x}" -le 700 ]; }
+within 100 fitted || true
 WINDOW=$(visible)
 size=$(geometry "$WINDOW" || true)
 height=${size#*x}
