@@ -36,7 +36,7 @@ port=4447
 start_driver $port
 
 touch "$UNIT_LOG"
-node "$source/tests/shell/ui_bseries.mjs" $port "$build/dorvane" "$UNIT_LOG" "$build/ui-bseries.png" \
+node "$source/tests/shell/ui_bseries.mjs" $port "$build/dorvane" "$UNIT_LOG" "$scratch/ui-bseries.png" \
   || fail "driving the B-series panes (the unit saw: $(tail -5 "$UNIT_LOG" | cut -c1-300 | tr '\n' ' '))"
-[ -s "$build/ui-bseries.png" ] || fail "no screenshot"
+keep_shots ui-bseries.png
 echo "ui B-series panes test passed; screenshot: $build/ui-bseries.png"

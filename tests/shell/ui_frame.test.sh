@@ -133,7 +133,7 @@ try {
 process.exit(failed ? 1 : 0)
 EOF
 
-node "$scratch/drive.mjs" $port "$build/dorvane" "$build/ui-frame.png" "$scratch/ask" "$scratch/answer" &
+node "$scratch/drive.mjs" $port "$build/dorvane" "$scratch/ui-frame.png" "$scratch/ask" "$scratch/answer" &
 driver=$!
 pids+=($driver)
 while read -r word <"$scratch/ask"; do
@@ -147,5 +147,5 @@ done
 status=0
 wait "$driver" || status=$?
 [ "$status" -eq 0 ] || fail "driving the frame (the unit saw: $(tail -5 "$UNIT_LOG" 2>/dev/null | tr '\n' ' '))"
-[ -s "$build/ui-frame.png" ] || fail "no screenshot"
+keep_shots ui-frame.png ui-frame-lost.png
 echo "ui frame test passed; screenshots: $build/ui-frame.png, $build/ui-frame-lost.png"

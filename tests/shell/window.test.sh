@@ -49,8 +49,8 @@ port=4444
 start_driver $port
 
 echo "# the real program, driven, against a fake unit on loopback"
-node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
-[ -s "$build/shell-window.png" ] || fail "no screenshot"
+node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$scratch/shell-window.png" || fail "driving the program"
+keep_shots shell-window.png
 lines=$(wc -l <"$XDG_DATA_HOME/app.dorvane.Dorvane/listening-log.jsonl")
 [ "$lines" -eq 1 ] || fail "expected one line in the history file, found $lines"
 echo "ok   the history file holds one line"

@@ -1,19 +1,24 @@
 # The start every real-window test shares (tests/shell/*.test.sh,
 # tests/pictures/*.test.sh), sourced, so that a fix to it is made once. The
 # program only ever runs inside a fresh network namespace with nothing but
-# loopback (../shared/tools/isolated), with an X server on a display it takes
-# for itself, a session bus and home folders of its own there; ports inside
-# the namespace are the test's alone.
+# loopback (../shared/tools/isolated), with X servers, a session bus and home
+# folders of its own there; ports inside the namespace are the test's alone.
+# The X servers also get a mount namespace with their own /tmp/.X11-unix and
+# /var/lib/xkb: Xvfb takes the first display whose abstract socket (one per
+# network namespace) is free, so without them runs side by side would take
+# the same number and clash on its socket file and compiled keymap.
 #
 #   set -euo pipefail
 #   source "$(dirname "$0")/kit/window_prologue.sh"   # tests/pictures: "$2/tests/shell/kit/..."
 #   window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node"
 #
-# window_prologue BUILD_DIR SOURCE_DIR [--built "PROGRAM..."] [--tools "TOOL..."] [--screen WxHxD]
+# window_prologue BUILD_DIR SOURCE_DIR [--built "PROGRAM..."] [--tools "TOOL..."] [--screens "WxHxD..."]
 #   Outside the namespace: skips the test (exit 0) when a PROGRAM is not built
-#   in BUILD_DIR, fails when a TOOL is missing, then runs the calling script
-#   again inside the namespace, under its own X server (1280x900x24 unless
-#   --screen) and session bus; it does not return there. Inside: sets `build`,
+#   in BUILD_DIR, fails when a TOOL is missing, then, inside the namespace,
+#   starts one X server per screen (one of 1280x900x24 unless --screens), each
+#   on a free display, and runs the calling script again under its own session
+#   bus, with DISPLAY on the first screen and MORE_DISPLAYS (":N ...") naming
+#   the others; it does not return there. Inside: sets `build`,
 #   `source`, `scratch` (removed at exit), `pids` (killed at exit), HOME and
 #   the XDG folders below scratch, ASAN_OPTIONS without leak checks (GTK and
 #   GLib keep memory for the life of the process by design), and returns.
@@ -22,11 +27,12 @@
 #   fail TEXT             prints FAIL: TEXT and ends the test (redefine it to say more)
 #   ok TEXT               prints ok   TEXT
 #   within TENTHS CMD...  runs CMD until it succeeds, for up to TENTHS tenths of a second
-#   x_server SCREEN LOG   one more X server on a free display: ":N" in X_DISPLAY, its pid in X_PID
 #   window_manager LOG    openbox on $DISPLAY (name openbox and xprop in --tools), waited for
 #   record_links          the desktop's handler for https links notes each link in $OPENED
 #   start_driver PORT [NAME=VALUE...]  WebKitWebDriver on PORT, its log in $scratch/driver-PORT.log;
 #                         NAME=VALUE go into its environment, which it hands on to the program
+#   keep_shots FILE...    screenshots the test took in $scratch, each checked not empty, moved
+#                         into BUILD_DIR whole (so runs side by side never see half of another's)
 #   start_unit OUT ARG... the fake unit with ARGs, its output in OUT, waited for:
 #                         UNIT_PID, UNIT_ADDRESS (127.0.0.1:PORT) and UNIT_PORT
 
@@ -38,6 +44,7 @@ within() {
   "$@" >/dev/null 2>&1
 }
 
+# One X server on a free display: ":N" in X_DISPLAY, its pid in X_PID.
 # Xvfb picks the display and writes its number, then the line's end, once it
 # takes connections; the file is read only when the whole line is there (a
 # pipe closed after the digits would kill the server on its second write).
@@ -93,6 +100,14 @@ start_driver() {
   pids+=($!)
 }
 
+keep_shots() {
+  local f
+  for f; do
+    [ -s "$scratch/$f" ] || fail "no screenshot $f"
+    mv -f "$scratch/$f" "$build/$f"
+  done
+}
+
 start_unit() {
   local out=$1; shift
   "$build/fake_unit" "$@" >"$out" 2>&1 &
@@ -105,7 +120,7 @@ start_unit() {
 }
 
 window_prologue() {
-  local name built="" tools="" screen=1280x900x24
+  local name built="" tools="" screens=1280x900x24
   name=$(basename "$0")
   build=$(cd "${1:?usage: $name BUILD_DIR SOURCE_DIR}" && pwd)
   source=$(cd "${2:?usage: $name BUILD_DIR SOURCE_DIR}" && pwd)
@@ -114,7 +129,7 @@ window_prologue() {
     case "$1" in
       --built) built=$2 ;;
       --tools) tools=$2 ;;
-      --screen) screen=$2 ;;
+      --screens) screens=$2 ;;
       *) echo "$name: window_prologue: unknown option $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -134,19 +149,25 @@ window_prologue() {
       done
       local isolated="$source/../shared/tools/isolated"
       [ -x "$isolated" ] || { echo "$name: $isolated is missing" >&2; exit 1; }
-      exec env DORVANE_WINDOW_STAGE=display DORVANE_WINDOW_SCREEN="$screen" "$isolated" bash "$0" "$build" "$source"
+      exec env DORVANE_WINDOW_STAGE=display DORVANE_WINDOW_SCREENS="$screens" \
+        "$isolated" unshare --mount --propagation private -- bash "$0" "$build" "$source"
       ;;
     display)
-      # Inside the namespace: the X server, then the bus, which hands DISPLAY
-      # on to what it starts.
-      local x_log status=0
-      x_log=$(mktemp)
-      x_server "$DORVANE_WINDOW_SCREEN" "$x_log" || { rm -f "$x_log"; exit 1; }
+      local screen status=0 displays=()
+      mount -t tmpfs -o mode=1777 x11 /tmp/.X11-unix
+      mount -t tmpfs x11 /var/lib/xkb
+      X_LOGS=$(mktemp -d)
+      X_PIDS=()
+      trap 'kill "${X_PIDS[@]}" 2>/dev/null; wait; rm -rf "$X_LOGS"' EXIT
+      trap 'exit 143' TERM INT
+      for screen in $DORVANE_WINDOW_SCREENS; do
+        x_server "$screen" "$X_LOGS/${#displays[@]}.log" || exit 1
+        X_PIDS+=("$X_PID")
+        displays+=("$X_DISPLAY")
+      done
       unset XAUTHORITY
-      DISPLAY=$X_DISPLAY DORVANE_WINDOW_STAGE=inside dbus-run-session -- bash "$0" "$build" "$source" || status=$?
-      kill "$X_PID" 2>/dev/null || true
-      wait "$X_PID" 2>/dev/null || true
-      rm -f "$x_log"
+      DISPLAY=${displays[0]} MORE_DISPLAYS="${displays[*]:1}" DORVANE_WINDOW_STAGE=inside \
+        dbus-run-session -- bash "$0" "$build" "$source" || status=$?
       exit "$status"
       ;;
   esac
