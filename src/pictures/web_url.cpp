@@ -336,6 +336,30 @@ std::optional<WebUrl> parse(std::string_view input, const WebUrl* base) {
   return url;
 }
 
+// The name libidn2 looks up for `name` under the browsers' mapping (UTS #46,
+// nontransitional); none when it refuses the name.
+std::optional<std::string> idna_lookup(const std::string& name) {
+  char* out = nullptr;
+  const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(name.c_str()),
+                                reinterpret_cast<std::uint8_t**>(&out), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+  std::optional<std::string> result;
+  if (rc == IDN2_OK && out && *out) result = out;
+  idn2_free(out);
+  return result;
+}
+
+// libidn2 keeps an "xn--" label that decodes to a name no mapping gives,
+// such as "xn--lsh", which decodes to U+2480 (mapped to "(13)"); a browser
+// takes such a label only when mapping what it decodes to gives it back.
+bool round_trips(std::string_view label) {
+  char* decoded = nullptr;
+  const int rc = idn2_to_unicode_8z8z(std::string(label).c_str(), &decoded, 0);
+  std::optional<std::string> again;
+  if (rc == IDN2_OK && decoded) again = idna_lookup(decoded);
+  idn2_free(decoded);
+  return again == label;
+}
+
 }  // namespace
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
@@ -348,12 +372,10 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   });
   // Plain ASCII needs no mapping; "xn--" labels must decode to valid names.
   if (ascii && !punycode) return name.empty() ? std::nullopt : std::optional(name);
-  char* out = nullptr;
-  const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(name.c_str()),
-                                reinterpret_cast<std::uint8_t**>(&out), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  std::optional<std::string> result;
-  if (rc == IDN2_OK && out && *out) result = out;
-  idn2_free(out);
+  auto result = idna_lookup(name);
+  if (!result) return std::nullopt;
+  for (auto label : split_dots(*result))
+    if (label.starts_with("xn--") && !round_trips(label)) return std::nullopt;
   return result;
 }
 

@@ -32,6 +32,14 @@ TEST(WebUrls, HostsAndAuthoritiesAreReadAsBrowsersReadThem) {
       {"http://XN--BCHER-KVA.test/", "http://xn--bcher-kva.test/"},
       {"http://xn--evil-v4.test/", nullptr},
       {"http://xn--a.test/", nullptr},
+      // "xn--" labels that decode to what the mapping never gives: U+2480
+      // (maps to "(13)"), full-width "@" and "/", an ideographic space,
+      // U+2100 (maps to "a/c").
+      {"http://xn--lsh.test/", nullptr},
+      {"http://xn--oh7c.test/", nullptr},
+      {"http://xn--6g7c.test/", nullptr},
+      {"http://xn--p6j.test/", nullptr},
+      {"http://a.xn--z1g/", nullptr},
       {"http://a\u200Db.test/", nullptr},   // a joiner out of context
       {"http://\u00AD/", nullptr},           // maps to nothing
       {"http://a\uFF0Fb.test/", nullptr},    // maps to "/"
