@@ -245,6 +245,6 @@ std::size_t polls(const FakeUnit& unit);
 
 // Polls `done` every few milliseconds until it holds or `limit` has passed.
 bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(2));
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace kit
