@@ -159,12 +159,12 @@ describe('long lists', () => {
     await history.close()
   })
 
-  // A C.UTF-8 system reaches the page as en-US, the browser's language when the system names none.
-  it('gives every history time one line in the en-US and en-GB locales', async () => {
+  // A C.UTF-8 system reaches WebKit's page as en-US-u-va-posix: the same times as en-US.
+  it('gives every history time one line in the en-US, en-GB and C locales', async () => {
     const now = Date.UTC(2026, 11, 26, 12, 0)
     // Morning and evening, with the widest digits.
     const plays = [20, 8, 0].map((h) => ({ at: Date.UTC(2026, 11, 26, h, 8) + 60000, track: 'Blue Hour', artist: 'Mara', album: 'Tides', source: 'Library' }))
-    for (const locale of ['en-US', 'en-GB']) {
+    for (const locale of ['en-US', 'en-GB', 'en-US-u-va-posix']) {
       const ui = await open('history', { locale, timezoneId: 'UTC', clock: { time: now }, replies: { helix_history: plays } })
       const { page } = ui
       await page.clock.runFor(500)
