@@ -42,6 +42,10 @@ describe('B-series panes in the frame', () => {
     await page.locator('section[aria-label="Library"] li[aria-posinset="151"]').scrollIntoViewIfNeeded()
     await until(page, () => document.querySelector('section[aria-label="Library"] li')?.getAttribute('aria-setsize') === '250', undefined, { what: 'the second page' })
     assert.deepEqual((await ui.args('viroziv_search')).map((a) => a.offset), [0, 200])
+    // The pane's own list scrolled: its header stays in the column's view.
+    const head = await library.getByRole('searchbox', { name: 'Search artists' }).boundingBox()
+    const column = await library.boundingBox()
+    assert.ok(head.y >= column.y, `the search box stands at ${head.y}, the column starts at ${column.y}`)
     await page.keyboard.press('Control+f')
     await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Search artists')
     await ui.shots('frame', 'library')
