@@ -31,6 +31,9 @@ describe('B-series panes in the frame', () => {
     await page.getByRole('tab', { name: 'Library' }).click()
     const library = page.getByRole('tabpanel', { name: 'Library' })
     await library.getByRole('button', { name: 'Mara', exact: true }).waitFor()
+    // Unscrolled, the first page is all it asks for: the end of 200 rows is far below the column's edge.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)))
+    assert.deepEqual((await ui.args('viroziv_search')).map((a) => a.offset), [0])
     // The next page comes as the list nears its end in the window's column.
     // The page holds only the rows near view: the view moves down until row 151 is in it.
     await until(page, () => {
