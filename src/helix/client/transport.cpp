@@ -26,6 +26,8 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "helix/client/reply_body.hpp"
+
 namespace helix::client {
 
 namespace asio = boost::asio;
@@ -187,7 +189,7 @@ asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body
   auto [wec, written] = co_await http::async_write(c.stream, message, on(strand));
   if (wec) co_return Outcome{std::unexpected(after_connecting(wec)), false};
 
-  http::response_parser<http::string_body> parser;
+  http::response_parser<ReplyBody> parser;
   parser.header_limit(HEADER_LIMIT);
   // The cap applies to the body only once the status is known to be good.
   parser.body_limit(boost::none);
@@ -228,7 +230,7 @@ asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body
 
   Outcome done;
   done.keep = in_time && parser.keep_alive() && c.buffer.size() == 0;
-  done.reply = std::move(parser.get().body());
+  done.reply = parser.get().body().take();
   co_return done;
 }
 

@@ -321,6 +321,24 @@ TEST_F(TransportTest, ReplyBytesComeBackUnchanged) {
   EXPECT_EQ(fetch(transport(1), "raw").result, bytes);
 }
 
+TEST_F(TransportTest, LongBodiesOfEveryFramingComeBackWholeAndAnEndlessOneStopsAtTheCap) {
+  using Framing = Reply::Framing;
+  constexpr std::uint64_t size = 3'000'017;  // over several pieces of an unknown length
+  auto t = transport(1);
+  for (const Framing framing : {Framing::Length, Framing::Chunked, Framing::UntilClose}) {
+    Reply r = Reply::generated_body(size);
+    r.framing = framing;
+    unit.route("/long", r);
+    const Timed got = fetch(t, "long");
+    ASSERT_TRUE(got.result) << static_cast<int>(framing);
+    EXPECT_TRUE(*got.result == kit::generated_bytes(0, size)) << static_cast<int>(framing);
+  }
+  unit.route("/endless", Reply::endless_chunks());
+  const Timed endless = fetch(t, "endless", REPLY_CAP, 10s);
+  ASSERT_FALSE(endless.result);
+  EXPECT_EQ(endless.result.error(), HelixError::bad_reply());
+}
+
 TEST_F(TransportTest, TheCallerGoesOnWhereItCalledFrom) {
   // The exchange runs on its connection's strand; the caller must not be left
   // there, whether the connection was fresh or kept, answered or cancelled.
