@@ -84,6 +84,13 @@ TEST_F(TransportTest, RequestsCarryTheUnitHeadersAndTheExactTarget) {
   EXPECT_EQ(seen[1].header("Content-Type"), "text/plain;charset=UTF-8");
   EXPECT_EQ(seen[1].header("Content-Length"), "8");
   EXPECT_EQ(seen[1].body, "name=Den");
+  // The whole header, in the order sent.
+  const kit::Headers common = {{"Host", host}, {"User-Agent", "Vantrel/1.0.0-beta.5"}, {"Accept", "*/*"}};
+  EXPECT_EQ(seen[0].headers, common);
+  kit::Headers posted = common;
+  posted.emplace_back("Content-Type", "text/plain;charset=UTF-8");
+  posted.emplace_back("Content-Length", "8");
+  EXPECT_EQ(seen[1].headers, posted);
 
   EXPECT_EQ(build_request(t, {"192.168.1.50", 80}, "getStatus", std::nullopt, {}).url(),
             "http://192.168.1.50/getStatus");
