@@ -39,6 +39,12 @@ using Reply = std::expected<std::string, HelixError>;
 
 // Headers of a unit reply are short; a status line with a long Location still fits.
 constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
+// Beast reads at most the room its buffer has beyond 512 bytes, and the
+// parser empties the buffer at each read, so a buffer left at its first size
+// reads a long body half a kilobyte at a time. A body of unknown length or
+// longer than LARGE_BODY is read with this much room.
+constexpr std::size_t READ_ROOM = 64 * 1024;
+constexpr std::size_t LARGE_BODY = 8 * 1024;
 
 TransportSettings unit_client_builder() { return TransportSettings{}; }
 
@@ -211,6 +217,8 @@ asio::awaitable<Outcome> exchange(Connection& c, const std::string& message,
     co_return Outcome{std::unexpected(HelixError::bad_reply()), false};
 
   parser.body_limit(static_cast<std::uint64_t>(cap));
+  if (const auto declared = parser.content_length(); !declared || *declared > LARGE_BODY)
+    c.buffer.reserve(READ_ROOM);
   // Body bytes that came in with the header are parsed at once; waiting on the
   // stream again would only take another trip through the strand.
   error_code pec;
@@ -237,6 +245,8 @@ asio::awaitable<Outcome> exchange(Connection& c, const std::string& message,
 
   Outcome done;
   done.keep = in_time && parser.keep_alive() && c.buffer.size() == 0;
+  // A kept connection waits with no more than a small buffer.
+  if (c.buffer.capacity() > LARGE_BODY) c.buffer.shrink_to_fit();
   done.reply = parser.get().body().take();
   co_return done;
 }
@@ -265,6 +275,7 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, const std::string& me
   if (status < 200 || status > 299)
     co_return std::unexpected(HelixError::http(static_cast<std::uint16_t>(status)));
   if (auto opened = co_await sink.open(); !opened) co_return std::unexpected(opened.error());
+  c.buffer.reserve(READ_ROOM);
 
   // The stream's own deadline re-arms a timer for every read; over a long
   // body one timer that cuts the connection at the deadline costs far less.
