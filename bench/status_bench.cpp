@@ -6,8 +6,8 @@
 // snapshot holding that status on its way to the page, as the text the page
 // is sent (the helix_snapshot reply and the "helix:state" event), and a
 // poll's whole way from the unit's reply to that event, against the same
-// bare parse and dump (goal: at most 1.5). Built without the desktop program, the snapshot's text stands in for
-// the page's.
+// bare parse and dump (goal: at most 1.5). Built without the desktop
+// program, the snapshot's text stands in for the page's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
