@@ -10,6 +10,9 @@ build=$(cd "${1:-build-bench}" && pwd)
 seconds=${2:-120}
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${DORVANE_ISOLATED:-}" != 1 ]; then
+  for program in fake_unit bench/session_host; do
+    [ -x "$build/$program" ] || { echo "hostile_reply_bench: $build/$program is not built; skipped"; exit 0; }
+  done
   exec "$here/../shared/tools/isolated" bash "$0" "$build" "$seconds"
 fi
 
@@ -28,7 +31,7 @@ mib() { awk -v kb="$1" 'BEGIN {printf "%.1f", kb / 1024}'; }
 # Waits up to 30 s for the session's Nth "connected" line.
 await_connected() {
   for _ in $(seq 300); do
-    [ "$(grep -c '^connected$' "$work/session.out" || true)" -ge "$1" ] && return 0
+    [ "$(grep -cs '^connected$' "$work/session.out" || true)" -ge "$1" ] && return 0
     sleep 0.1
   done
   echo "hostile_reply_bench: the session did not connect" >&2
@@ -37,7 +40,7 @@ await_connected() {
 
 "$build/fake_unit" 0 --host 127.0.0.1 >"$work/unit.out" &
 unit_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/unit.out" && break; sleep 0.1; done
+for _ in $(seq 100); do grep -qs '^listening on' "$work/unit.out" && break; sleep 0.1; done
 port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/unit.out")
 [ -n "$port" ] || { echo "hostile_reply_bench: the fake unit did not start" >&2; exit 1; }
 
