@@ -49,22 +49,6 @@ class Recorder : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // "WHAT: R (median of N rounds' ratios, from LO to HI) GOAL": each round's
-  // time of kind `over` against the same round's of kind `base`, so a spell
-  // of load that slows one round slows both sides of its ratio alike.
-  void print_round_ratio(const std::string& over, const std::string& base, const char* what,
-                         const char* goal) {
-    const auto& a = times[over];
-    const auto& b = times[base];
-    const std::size_t n = std::min(a.size(), b.size());
-    if (n == 0) return;
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < n; ++i) ratios.push_back(a[i] / b[i]);
-    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%s: %.2f (median of %zu rounds' ratios, from %.2f to %.2f) %s\n", what, median(ratios), n,
-                *lo, *hi, goal);
-  }
-
   // "WHAT: R fastest runs, R medians" and `goal`, for the times of kind `over`
   // against those of `base`; nothing when either kind has none.
   void print_ratio(const std::string& over, const std::string& base, const char* what,
