@@ -18,17 +18,23 @@ source "$(dirname "$0")/kit/window_prologue.sh"
 # A screen with room for a window 1280 px wide.
 window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node xdotool import" --screens 1600x1000x24
 
-# The fake unit, started again on the same port when the test brings it back.
-# Its disc and card list, so the frame shows them without a notice.
+# The fake unit, started again on the same port when the test brings it back:
+# a Helix with a disc, a card and the radio (all five tabs), whose lists answer
+# so the frame shows them without a notice.
+cat >"$scratch/status.json" <<'JSON'
+{"version":"2.4.1","zone":"Main","zones":["Main","Kitchen"],"Source":"CD","Volume":30,"Playing":0,"SDMounted":1,
+ "cdReady":1,"artFlag":0,"qfd":0,"ip":"127.0.0.1","breadcrumbs":"Internet Radio"}
+JSON
 cat >"$scratch/routes.json" <<'JSON'
 {
+  "/vTunerTop": {"json": [{"name": "Jazz", "type": "dir"}, "Radio One"]},
   "/getTracks": {"json": ["So What", "Freddie Freeloader", "Blue in Green", "All Blues", "Flamenco Sketches"]},
   "/getFiles?path=/sdcard": {"json": [{"name": "Live", "type": 2}, {"name": "01 Opening.flac", "type": 1}]},
   "/getGenericSettings": {"genericSettings": {}}
 }
 JSON
 export UNIT_LOG="$scratch/requests.log"
-start_unit "$scratch/unit.out" 0 --routes "$scratch/routes.json" --log "$UNIT_LOG"
+start_unit "$scratch/unit.out" 0 "$scratch/status.json" --routes "$scratch/routes.json" --log "$UNIT_LOG"
 export UNIT_PORT HELIX_ADDRESS=$UNIT_ADDRESS
 
 port=4445
@@ -162,7 +168,7 @@ pids+=($driver)
 while read -r word <"$scratch/ask"; do
   case "$word" in
     stop) kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true ;;
-    start) start_unit "$scratch/unit.out" "$UNIT_PORT" --routes "$scratch/routes.json" --log "$UNIT_LOG" ;;
+    start) start_unit "$scratch/unit.out" "$UNIT_PORT" "$scratch/status.json" --routes "$scratch/routes.json" --log "$UNIT_LOG" ;;
     end) break ;;
   esac
   echo done >"$scratch/answer"
