@@ -545,8 +545,9 @@ describe('opening', () => {
     await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_rescan').length >= 2)
     const at = (await ui.calls('helix_rescan')).map((c) => c.at)
     // Chromium gives page time in steps of 0.1 ms, so two readings of a
-    // second's gap can differ by one step less.
-    assert.ok(at[1] - at[0] >= 1000 - 0.1, `searches ${at[1] - at[0]} ms apart`)
+    // second's gap can differ by one step less (and the difference of two
+    // such readings carries a rounding error of its own).
+    assert.ok(at[1] - at[0] >= 1000 - 0.1 - 1e-6, `searches ${at[1] - at[0]} ms apart`)
     assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Looking for your Viroziv')
     await ui.close()
   })
