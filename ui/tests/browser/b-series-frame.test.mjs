@@ -53,11 +53,14 @@ describe('B-series panes in the frame', () => {
     await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Search artists')
     await ui.shots('frame', 'library')
 
+    // Seven pills leave no room for the box at this width: its button opens it over the row,
+    // and both are worded by the open playlist.
     await page.getByRole('tab', { name: 'Playlists' }).click()
+    await page.getByRole('button', { name: 'Filter playlists' }).click()
     const filter = page.getByRole('textbox', { name: 'Filter playlists' })
     await filter.fill('ro')
     await page.getByRole('button', { name: 'Road', exact: true }).click()
-    await page.getByRole('textbox', { name: 'Filter this playlist' }).waitFor()
+    await page.getByRole('button', { name: 'Filter this playlist' }).click()
     assert.equal(await page.getByRole('textbox', { name: 'Filter this playlist' }).inputValue(), '')
     await page.getByRole('button', { name: 'Take Blue Hour out of Road' }).waitFor()
     await ui.shots('frame', 'playlist')
