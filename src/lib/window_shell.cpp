@@ -20,6 +20,7 @@ WindowShell::WindowShell(GtkWindow* window, std::filesystem::path data, Hooks ho
                      auto* self = static_cast<WindowShell*>(data);
                      if (self->hide_timer_) g_source_remove(self->hide_timer_);
                      self->hide_timer_ = 0;
+                     self->fit_handler_ = 0;
                      g_signal_handlers_disconnect_by_data(self->window_, self);
                      self->window_ = nullptr;
                    }),
@@ -41,30 +42,52 @@ void WindowShell::restore() {
   if (saved->fullscreen) gtk_window_fullscreen(window_);
 }
 
+// The window's frame, whether the window manager's or GTK's own, is known
+// only once the window is on screen, so the fit waits for that.
 void WindowShell::fit_to_screen() {
-  if (!window_) return;
+  if (!window_ || fit_handler_) return;
+  fit_handler_ = g_signal_connect_after(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
+                                          auto* self = static_cast<WindowShell*>(data);
+                                          g_signal_handler_disconnect(self->window_, self->fit_handler_);
+                                          self->fit_handler_ = 0;
+                                          self->fit_now();
+                                          return FALSE;
+                                        }),
+                                        this);
+}
+
+void WindowShell::fit_now() {
   GtkWidget* widget = GTK_WIDGET(window_);
-  gtk_widget_realize(widget);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   GdkDisplay* display = gtk_widget_get_display(widget);
-  if (!gdk_window || !display) return;
+  GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_));
+  if (!gdk_window || !display || !page) return;
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window);
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  // The page's share is the window's size as GTK counts it; the realized
-  // window adds the header bar and the frame GTK draws itself.
-  int width = 0, height = 0;
-  gtk_window_get_size(window_, &width, &height);
-  const Size inner{width * scale, height * scale};
-  const Size outer{gdk_window_get_width(gdk_window) * scale, gdk_window_get_height(gdk_window) * scale};
+  // Outer: the whole window with its frame; inner: the page's share of it.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  const Size outer{frame.width * scale, frame.height * scale};
+  const Size inner{gtk_widget_get_allocated_width(page) * scale, gtk_widget_get_allocated_height(page) * scale};
   const auto fit = fit_window(outer, inner, {area.x * scale, area.y * scale, area.width * scale, area.height * scale});
   if (!fit) return;
   logging::info(SCREEN_FIT_TARGET, fit_log_line(*fit));
-  gtk_window_resize(window_, std::max(1, fit->inner.width / scale), std::max(1, fit->inner.height / scale));
-  gtk_window_move(window_, fit->x / scale, fit->y / scale);
+  // GTK's own size of the window may count more than the page (its frame
+  // does not count, a title bar would): the page's share changes by the fit.
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_resize(window_, std::max(1, width + (fit->inner.width - inner.width) / scale),
+                    std::max(1, height + (fit->inner.height - inner.height) / scale));
+  // GTK places a window by a corner of its own that may lie inside the frame
+  // (GTK's frame, drawn by the window itself, does not count): the fit
+  // places the frame's corner.
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_move(window_, fit->x / scale + (x - frame.x), fit->y / scale + (y - frame.y));
 }
 
 void WindowShell::store() {
