@@ -17,6 +17,9 @@ constexpr const char* BAR_STYLE =
 GtkWidget* new_bar(GtkAlign side) {
   GtkWidget* bar = gtk_header_bar_new();
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+  // No title: the bar is only as wide as its buttons.
+  GtkWidget* no_title = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), no_title);
   gtk_widget_set_halign(bar, side);
   gtk_widget_set_valign(bar, GTK_ALIGN_START);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), BAR_CLASS);
@@ -24,6 +27,20 @@ GtkWidget* new_bar(GtkAlign side) {
 }
 
 int covered(GtkWidget* bar) { return gtk_widget_get_visible(bar) ? gtk_widget_get_allocated_width(bar) : 0; }
+
+// Whether the bar shows anything besides its empty title: the desktop's
+// layout may name only buttons this window has not (an application menu).
+bool has_buttons(GtkWidget* bar) {
+  struct Look {
+    GtkWidget* title;
+    bool found = false;
+  } look{gtk_header_bar_get_custom_title(GTK_HEADER_BAR(bar))};
+  gtk_container_forall(GTK_CONTAINER(bar), +[](GtkWidget* child, gpointer data) {
+    auto* look = static_cast<Look*>(data);
+    if (child != look->title) look->found = true;
+  }, &look);
+  return look.found;
+}
 
 }  // namespace
 
@@ -79,8 +96,9 @@ void WindowControls::lay_out() {
   g_free(layout);
   gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(start_), ends.start.empty() ? ":" : ends.start.c_str());
   gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(end_), ends.end.empty() ? ":" : ends.end.c_str());
-  gtk_widget_set_no_show_all(start_, ends.start.empty());
-  gtk_widget_set_visible(start_, !ends.start.empty());
+  const bool start = !ends.start.empty() && has_buttons(start_);
+  gtk_widget_set_no_show_all(start_, !start);
+  gtk_widget_set_visible(start_, start);
   gtk_widget_queue_resize(end_);
   publish();
 }

@@ -45,12 +45,13 @@ TitleDrag::Action TitleDrag::moved(double x_root, double y_root, std::uint32_t t
 }
 
 TitleDrag::Action TitleDrag::asked() {
-  if (!held_) return Action::None;
+  // A quick double click may be over before the page asks about its second
+  // press; a drag needs the button still held.
   if (clicks_ == 2) {
     clicks_ = 0;  // one action per double click
     return Action::DoubleClick;
   }
-  if (clicks_ != 1) return Action::None;
+  if (!held_ || clicks_ != 1) return Action::None;
   if (far_) {
     held_ = false;
     return Action::Move;

@@ -47,7 +47,7 @@ class TitleDrag {
   void counted(unsigned button, int clicks);
   void released(unsigned button);
   Action moved(double x_root, double y_root, std::uint32_t time);
-  // The page's start_dragging.
+  // The page's start_dragging, about the latest press.
   Action asked();
 
   const Press& press() const { return press_; }

@@ -77,9 +77,18 @@ TEST(TitleDrag, TheSecondPressOfADoubleClickAsksForTheTitleBarsAction) {
   EXPECT_EQ(drag.asked(), Action::None) << "one action per double click";
   EXPECT_EQ(drag.moved(160, 50, 201), Action::None);
 
+  // A quick double click is over before the page asks about it.
+  drag.released(1);
+  drag.pressed(1, 101, 50, 400);
+  drag.released(1);
+  drag.pressed(1, 101, 50, 500);
+  drag.counted(1, 2);
+  drag.released(1);
+  EXPECT_EQ(drag.asked(), Action::DoubleClick);
+
   // A third press in a row is neither.
   drag.released(1);
-  drag.pressed(1, 101, 50, 300);
+  drag.pressed(1, 101, 50, 600);
   drag.counted(1, 3);
   EXPECT_EQ(drag.asked(), Action::None);
 }
