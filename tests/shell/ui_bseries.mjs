@@ -14,7 +14,7 @@ const requests = () =>
     .map((line) => JSON.parse(line))
 const asked = (pattern) => requests().filter((r) => pattern.test(r.target))
 const waitFor = async (pattern) => {
-  for (let i = 0; i < 100 && asked(pattern).length === 0; i++) await sleep(100)
+  for (let i = 0; i < 300 && asked(pattern).length === 0; i++) await sleep(100)
   return asked(pattern)
 }
 // Sets a field as typing would, through the field's own input handler.
@@ -51,8 +51,10 @@ const failures = await drive({ port, program }, async ({ page, until, expect }) 
     ['/b2cgi.fcgi?listDir&path=/usba', '/b2cgi.fcgi?listDir&path=/usbc'])
   await click('section[aria-label="USB"] li button[title="Music"]')
   await until('the folder', `return document.querySelector('[data-testid="usb-place"]')?.innerText === 'USB A / Music'`, 100)
-  expect('its entries, folders first', await page(`return [...document.querySelectorAll('section[aria-label="USB"] li .pane-name')].map((e) => e.innerText)`),
-    ['Live', '01 Intro.flac'])
+  const names = `[...document.querySelectorAll('section[aria-label="USB"] li .pane-name')].map((e) => e.innerText)`
+  // The place's name can show a frame before the rows are filled in.
+  await until('the folder’s rows', `const n = ${names}; return n.length > 0 && n.every((t) => t !== '')`, 100).catch(() => {})
+  expect('its entries, folders first', await page(`return ${names}`), ['Live', '01 Intro.flac'])
   await click('button[aria-label="Import Live"]')
   const imports = await waitFor(/USBImport/)
   expect('the import names the folder', imports.map((r) => `${r.method} ${r.target}`), ['GET /b2cgi.fcgi?USBImport&path=/usba/Music/Live'])

@@ -12,60 +12,16 @@
 # bus inside it.
 # Usage: bash tests/shell/ui_frame.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "${1:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_UI_FRAME_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
-    echo "ui_frame.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "ui_frame.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "ui_frame.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_UI_FRAME_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_CONFIG_HOME"
+source "$(dirname "$0")/kit/window_prologue.sh"
+window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node"
 
 # The fake unit, started again on the same port when the test brings it back.
 export UNIT_LOG="$scratch/requests.log"
-start_unit() {
-  "$build/fake_unit" "$1" --log "$UNIT_LOG" >"$scratch/unit.out" 2>&1 &
-  UNIT_PID=$!
-  pids+=($UNIT_PID)
-  for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
-  grep -q '^listening on' "$scratch/unit.out" || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
-}
-start_unit 0
-UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.out")
-[ -n "$UNIT_PORT" ] || fail "no port from the fake unit: $(cat "$scratch/unit.out")"
-export UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+start_unit "$scratch/unit.out" 0 --log "$UNIT_LOG"
+export UNIT_PORT HELIX_ADDRESS=$UNIT_ADDRESS
 
 port=4445
-WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port
 
 # The driver asks the shell for each step; the shell stops and starts the unit.
 mkfifo "$scratch/ask" "$scratch/answer"
@@ -177,13 +133,13 @@ try {
 process.exit(failed ? 1 : 0)
 EOF
 
-node "$scratch/drive.mjs" $port "$build/dorvane" "$build/ui-frame.png" "$scratch/ask" "$scratch/answer" &
+node "$scratch/drive.mjs" $port "$build/dorvane" "$scratch/ui-frame.png" "$scratch/ask" "$scratch/answer" &
 driver=$!
 pids+=($driver)
 while read -r word <"$scratch/ask"; do
   case "$word" in
     stop) kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true ;;
-    start) start_unit "$UNIT_PORT" ;;
+    start) start_unit "$scratch/unit.out" "$UNIT_PORT" --log "$UNIT_LOG" ;;
     end) break ;;
   esac
   echo done >"$scratch/answer"
@@ -191,5 +147,5 @@ done
 status=0
 wait "$driver" || status=$?
 [ "$status" -eq 0 ] || fail "driving the frame (the unit saw: $(tail -5 "$UNIT_LOG" 2>/dev/null | tr '\n' ' '))"
-[ -s "$build/ui-frame.png" ] || fail "no screenshot"
+keep_shots ui-frame.png ui-frame-lost.png
 echo "ui frame test passed; screenshots: $build/ui-frame.png, $build/ui-frame-lost.png"
