@@ -1,8 +1,9 @@
 // The window's frame as the desktop sees it, from outside (xwininfo, xprop,
 // xdotool) and from the page: the page reaches the window's top under the
 // window buttons, keeps their room free, and its header moves, maximises and
-// restores the window as a title bar does; on a small screen the whole window
-// fits and the fit's line gives the page's real size.
+// restores the window as a title bar does, and its frame resizes it; on a
+// small screen the whole window fits and the fit's line gives the page's
+// real size.
 //   node window_frame.mjs DRIVER_PORT PROGRAM title|fit|shots SHOT_PREFIX
 // title: the buttons' layout is "minimize:maximize" (one at each end); fit:
 // FIT_SCREEN (WxH) and FIT_LOG (the program's log file); shots: screenshots
@@ -77,6 +78,8 @@ const failures = await drive({ port, program }, async ({ page, until, expect }) 
     await sleep(300); run('xdotool', 'mouseup', '1')
     let after = outside()
     for (let i = 0; i < 30 && after.x === before.x; i++) { await sleep(100); after = outside() }
+    // Clear of the screen's edges, which openbox's edge resistance holds a
+    // window against.
     expect('a drag in the header moves the window with the pointer',
            [after.x - before.x, after.y - before.y, after.width, after.height], [100, 50, before.width, before.height])
 
@@ -95,6 +98,19 @@ const failures = await drive({ port, program }, async ({ page, until, expect }) 
     const back = outside()
     expect('a double click in the header maximises, a second restores',
            [doubled, mw, mh, maximized(), back.width, back.height], [true, 1280, 900, false, after.width, after.height])
+    await sleep(500)
+
+    // GTK's frame keeps the window's resize edges: the bottom right corner,
+    // drawn inwards, clear of the screen's edges.
+    const small = outside()
+    at(small.x + small.width - 2, small.y + small.height - 2); await sleep(300)
+    run('xdotool', 'mousedown', '1'); await sleep(300)
+    for (let i = 1; i <= 6; i++) { at(small.x + small.width - 2 - i * 10, small.y + small.height - 2 - i * 5); await sleep(50) }
+    await sleep(300); run('xdotool', 'mouseup', '1')
+    let grown = outside()
+    for (let i = 0; i < 30 && grown.width === small.width; i++) { await sleep(100); grown = outside() }
+    expect('the frame\'s corner resizes the window', [grown.width - small.width, grown.height - small.height], [-60, -30])
+    await sleep(500)
   } else if (mode === 'fit') {
     const [sw, sh] = process.env.FIT_SCREEN.split('x').map(Number)
     let o = outside(), [w, h] = await inner()

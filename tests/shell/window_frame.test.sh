@@ -2,11 +2,12 @@
 # ctest-label: shell
 # The window's frame in the real window (window_frame.mjs): under openbox the
 # page reaches the window's top with the desktop's window buttons over its
-# header's ends, following the desktop's button layout, and the header drags,
-# maximises and restores the window; on a small screen, under openbox and
-# with no window manager at all, the whole window fits and the fit's line
-# gives the page's real size; screenshots of both unit families at 980 and
-# 768 px, light and dark, go to BUILD_DIR/window-frame-*.png.
+# header's ends, following the desktop's button layout, the header drags,
+# maximises and restores the window and its frame resizes it; on a small
+# screen, under openbox and with no window manager at all, the whole window
+# fits and the fit's line gives the page's real size; screenshots of both
+# unit families at 980 and 768 px, light and dark, go to
+# BUILD_DIR/window-frame-*.png.
 # Usage: bash tests/shell/window_frame.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/kit/window_prologue.sh"
