@@ -41,7 +41,8 @@ class WindowShell {
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static void on_active(GObject*, GParamSpec*, gpointer self);
-  void fit_now();
+  void fit_before_showing();
+  void fit_shown();
   void hide_when_out_of_fullscreen();
   bool fullscreen() const;
 

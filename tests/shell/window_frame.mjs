@@ -119,13 +119,10 @@ const failures = await drive({ port, program }, async ({ page, until, expect }) 
     const line = (existsSync(process.env.FIT_LOG) ? readFileSync(process.env.FIT_LOG, 'utf8') : '')
       .match(/\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to (\d+)×(\d+)$/m)
     const f = await frame()
-    expect('the whole window lies on the small screen, with the page inside its frame',
-           [o.x >= 0, o.y >= 0, o.x + o.width <= sw, o.y + o.height <= sh, f.sides === f.topAndBottom],
-           [true, true, true, true, true])
-    // A window manager may fit the window itself before the program looks;
-    // with none the program does, and its line gives the page's size.
-    if (process.env.FIT_LINE === 'required' || line)
-      expect('the fit\'s line gives the page\'s own size', line && [Number(line[1]), Number(line[2])], [w, h])
+    expect('the whole window fills the small screen\'s height, centred, with the page inside its frame',
+           [o.x, o.y, o.height, o.width <= sw, f.sides === f.topAndBottom],
+           [Math.floor((sw - o.width) / 2), 0, sh, true, true])
+    expect('the fit\'s line gives the page\'s own size', line && [Number(line[1]), Number(line[2])], [w, h])
     shot('fit')
   } else {
     const resizeTo = async (width) => {

@@ -38,17 +38,17 @@ node "$source/tests/shell/window_frame.mjs" 4450 "$build/dorvane" title "$scratc
 rm "$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 
 fit() {
-  local name=$1 display=$2 line=$3 port=$4
+  local name=$1 display=$2 port=$3
   rm -f "$data/window-state.json" "$log"
   start_driver "$port" HELIX_ADDRESS="$helix" DISPLAY="$display"
-  DISPLAY=$display FIT_SCREEN=1100x700 FIT_LOG=$log FIT_LINE=$line \
+  DISPLAY=$display FIT_SCREEN=1100x700 FIT_LOG=$log \
     node "$source/tests/shell/window_frame.mjs" "$port" "$build/dorvane" fit "$scratch/window-frame-$name" \
     || fail "the window on a small screen, $name"
 }
 echo "# a small screen under openbox"
-fit small-openbox "$small_managed" optional 4451
+fit small-openbox "$small_managed" 4451
 echo "# a small screen with no window manager"
-fit small-bare "$small_bare" required 4452
+fit small-bare "$small_bare" 4452
 
 echo "# both unit families at 980 and 768 px"
 rm -f "$data/window-state.json" "$data/device.json"
