@@ -9,10 +9,14 @@ namespace shell {
 namespace {
 
 constexpr const char* BAR_CLASS = "dorvane-window-buttons";
-// As tall as the page's header, so the buttons sit on its middle line.
+// As tall as the page's header, so the buttons sit on its middle line. Each
+// button stands on a disc of the theme's own background: unseen over the
+// page, it keeps the buttons legible over the visualiser's black stage.
 constexpr const char* BAR_STYLE =
     "headerbar.dorvane-window-buttons { background: none; border: none; box-shadow: none;"
-    " min-height: 48px; padding: 0 8px; margin: 0; }";
+    " min-height: 48px; padding: 0 8px; margin: 0; }"
+    "headerbar.dorvane-window-buttons button.titlebutton:not(:hover):not(:active) {"
+    " background-color: alpha(@theme_bg_color, 0.6); }";
 
 GtkWidget* new_bar(GtkAlign side) {
   GtkWidget* bar = gtk_header_bar_new();

@@ -7,7 +7,7 @@
 //   node window_frame.mjs DRIVER_PORT PROGRAM title|fit|shots SHOT_PREFIX
 // title: the buttons' layout is "minimize:maximize" (one at each end); fit:
 // FIT_SCREEN (WxH) and FIT_LOG (the program's log file); shots: screenshots
-// at 980 and 768 px, light and dark.
+// at 980 and 768 px, light and dark, and of the visualiser.
 import { execFileSync } from 'node:child_process'
 import { existsSync, readFileSync } from 'node:fs'
 import { drive, sleep } from './drive.mjs'
@@ -143,6 +143,11 @@ const failures = await drive({ port, program }, async ({ page, until, expect }) 
     shot('dark-768')
     await resizeTo(980)
     shot('dark-980')
+    // The window buttons over the visualiser's black stage.
+    await page(`document.querySelector('[aria-label="Visualiser"]').click(); return null`)
+    await until('the visualiser', `return !!document.querySelector('[data-testid="stage-hints"]')`)
+    await sleep(1500)
+    shot('visualiser')
   }
 })
 process.exit(failures ? 1 : 0)
