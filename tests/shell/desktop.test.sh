@@ -452,16 +452,15 @@ export DISPLAY=${MORE_DISPLAYS%% *}
 window_manager "$scratch/openbox-small.log"
 rm -f "$data/window-state.json"
 start_program small
+# The whole window, frame included, lies on the screen (the fit's line
+# against the page's own size is window_frame.test.sh's).
 fit_line() { grep -o '\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to .*' "$log"; }
 within 300 fit_line || true
 line=$(fit_line || true)
-[[ "$line" =~ fitting\ it\ to\ 980×([0-9]+)$ ]] || fail "no fit line: '$line'"
-fitted() { size=$(geometry "$(visible)"); [ "${size#*x}" -le 700 ]; }
-within 300 fitted || true
-WINDOW=$(visible)
-size=$(geometry "$WINDOW" || true)
-height=${size#*x}
-[ "$height" -le 700 ] || fail "the fitted window is $size on a 1280x700 screen"
-ok "on a small screen the window is fitted (${line##* }, the window $size)"
+[[ "$line" =~ fitting\ it\ to\ 980×690$ ]] || fail "no fit line to 980×690: '$line'"
+whole() { xwininfo -frame -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'; }
+on_screen() { read -r x y w h <<<"$(whole "$(visible)")"; [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 700 ]; }
+within 300 on_screen || fail "the window is not on the 1280x700 screen: $(whole "$(visible)")"
+ok "on a small screen the window is fitted (${line##* }, the whole window at $(whole "$(visible)"))"
 kill "$PROGRAM"; wait "$PROGRAM" 2>/dev/null || true
 echo "desktop test passed"

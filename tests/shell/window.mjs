@@ -68,6 +68,12 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
         return { reply, ns: seen.map((p) => p.n),
                  ownProto: seen.every((p) => Object.prototype.hasOwnProperty.call(p, '__proto__')) }`),
            { reply: null, ns: [1, 2, 3, 4, 5], ownProto: true })
+    expect('an event the page cannot read still leaves the page working', await page(`
+        const stop = window.__dorvane.listen('helix:state', () => {})
+        await window.__dorvane.invoke('helix_clear_history')
+        await new Promise((r) => setTimeout(r, 200))
+        stop()
+        return typeof window.__dorvane.invoke`), 'function')
     for (const name of ['Helix_snapshot', 'helix_snapshot ', 'close', 'set_size'])
       expect(`unknown or ungranted ${JSON.stringify(name)} is refused`, await settle(name, {}),
              { rejected: `Command ${name} not found` })

@@ -89,6 +89,8 @@ grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed 
 log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
 grep -q '\[dorvane_lib\] \[warning\] The window does not show https://example.com/\.' "$log" \
   || fail "the refused navigation is not in $log"
+grep -q '\[dorvane_lib\] \[warning\] Could not update the interface: .' "$log" \
+  || fail "the event whose script failed in the page is not in $log"
 echo "ok   the log file holds the shell's lines"
 
 echo "# single instance"
