@@ -21,7 +21,8 @@
 #   the others; it does not return there. Inside: sets `build`,
 #   `source`, `scratch` (removed at exit), `pids` (killed at exit), HOME and
 #   the XDG folders below scratch, ASAN_OPTIONS without leak checks (GTK and
-#   GLib keep memory for the life of the process by design), and returns.
+#   GLib keep memory for the life of the process by design), DRIVE_MODULE (the
+#   WebDriver client tests/shell/drive.mjs, for scripts the test writes), and returns.
 #
 # Helpers for the test:
 #   fail TEXT             prints FAIL: TEXT and ends the test (redefine it to say more)
@@ -179,6 +180,7 @@ window_prologue() {
   export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
   export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
   export ASAN_OPTIONS=detect_leaks=0
+  export DRIVE_MODULE=$source/tests/shell/drive.mjs
   mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 }
 
