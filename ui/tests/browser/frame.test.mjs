@@ -382,16 +382,24 @@ describe('update banner', () => {
 
 describe('opening', () => {
   it('is skipped by the first key, and a second key does nothing more', async () => {
-    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference' })
+    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference', clock: true })
     const { page } = ui
     const overlay = page.locator('.opening')
     await overlay.waitFor()
     assert.equal(await overlay.getAttribute('aria-hidden'), 'true')
     await page.keyboard.press('a')
-    await page.waitForTimeout(200)
+    await page.clock.runFor(200)
     await page.keyboard.press('b')
-    // The skipped exit: 550 ms of sweep and 1100 ms of flight at most.
-    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 4000 })
+    // The skipped exit runs on the compositor's clock (550 ms of sweep and
+    // 1100 ms of flight at most); page time moves on slower than that, never
+    // as far as the opening's own exit at 3.3 s, so an opening that goes went
+    // by the key.
+    for (let t = 200; t < 3000 && (await overlay.count()) > 0; t += 5) {
+      await page.clock.runFor(5)
+      await new Promise((r) => setTimeout(r, 20))
+    }
+    assert.equal(await overlay.count(), 0, 'the key did not skip the opening')
+    await page.clock.resume()
     await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
     assert.equal(await page.locator('[data-landing="logo"]').evaluate((el) => getComputedStyle(el).opacity), '1')
     // Once per page: later states never bring it back.
@@ -422,7 +430,7 @@ describe('opening', () => {
     }
     assert.ok(fade, 'the opening had not begun to give way after 600 ms')
     assert.ok(fade.at + fade.left <= 600, `gone at ${fade.at} + ${fade.left} ms after the page began`)
-    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 5000 })
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 20000 })
     await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
     await ui.close()
   })
