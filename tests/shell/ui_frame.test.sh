@@ -67,10 +67,18 @@ try {
   if (!readFileSync(process.env.UNIT_LOG, 'utf8').includes('key=play')) throw new Error('Play did not reach the unit')
   console.log('ok   Play reaches the unit')
 
+  // The banner shows while the session looks for the unit again, which with
+  // nothing else on the network can be over before a slow machine's next
+  // look: the page notes what it showed as it shows it.
+  await page(`window.__lost = null
+    new MutationObserver(() => {
+      if (window.__lost || !${text('Lost touch with the Helix. Looking for it again…')}) return
+      window.__lost = { pointerEvents: getComputedStyle(document.querySelector('.player')).pointerEvents }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true })
+    return null`)
   shell('stop')
-  await until('losing the unit shows the lost banner', text('Lost touch with the Helix. Looking for it again…'))
-  await until('the player stays, dimmed and out of reach',
-    `getComputedStyle(document.querySelector('.player')).pointerEvents === 'none'`)
+  await until('losing the unit shows the lost banner', `window.__lost`)
+  await until('the player stays, dimmed and out of reach', `window.__lost.pointerEvents === 'none'`)
   execFileSync('/usr/bin/import', ['-window', 'root', screenshot.replace(/\.png$/, '-lost.png')])
   shell('start')
   await until('finding it again takes the banner away',
