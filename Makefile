@@ -1,4 +1,5 @@
-# Two entry points do all set-up on a fresh Debian 12 machine:
+# Two entry points do all set-up (scripts/setup, run first on a fresh Debian 12
+# machine, where make itself is missing: see README.md):
 #   make run   set up, build and start the program
 #   make test  set up, build with sanitizers and run every test
 JOBS ?= $(shell nproc)

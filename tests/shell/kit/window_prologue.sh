@@ -158,6 +158,9 @@ window_prologue() {
       ;;
     display)
       local screen status=0 displays=()
+      # Where no X server has run yet there is no /tmp/.X11-unix to mount over;
+      # made as X itself would make it.
+      mkdir -p -m 1777 /tmp/.X11-unix
       mount -t tmpfs -o mode=1777 x11 /tmp/.X11-unix
       mount -t tmpfs x11 /var/lib/xkb
       X_LOGS=$(mktemp -d)
