@@ -64,11 +64,10 @@ struct Bell::State {
 // Ends the waits still under way when their context shuts down, as the
 // context does with its own pending operations: each holds its task, and the
 // task holds the bell.
-class Bell::State::Service final
-    : public asio::detail::execution_context_service_base<Bell::State::Service> {
+class Bell::State::Service final : public asio::execution_context::service {
  public:
-  explicit Service(asio::execution_context& context)
-      : asio::detail::execution_context_service_base<Service>(context) {}
+  static inline asio::execution_context::id id;
+  explicit Service(asio::execution_context& context) : asio::execution_context::service(context) {}
 
   void add(State* s) {
     std::lock_guard lock(mutex_);
