@@ -34,13 +34,33 @@ asio::awaitable<std::size_t> first_of(std::vector<asio::awaitable<void>> waits,
   std::shuffle(order.begin(), order.end(), random);
 
   using Op = decltype(asio::co_spawn(executor, std::move(waits.front()), asio::deferred));
+  const auto spawn = [&](std::size_t i) {
+    return asio::co_spawn(executor, std::move(waits[order[i]]), asio::deferred);
+  };
+  // The run loop races two or three waits: a group of fixed size keeps its
+  // state in one block, where a group over a range allocates its lists apart.
+  // The losers' errors are their cancellations; the winner's is real.
+  if (waits.size() == 2) {
+    auto [finished, e0, e1] = co_await asio::experimental::make_parallel_group(spawn(0), spawn(1))
+                                  .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    const std::exception_ptr errors[] = {e0, e1};
+    if (errors[finished[0]]) std::rethrow_exception(errors[finished[0]]);
+    co_return order[finished[0]];
+  }
+  if (waits.size() == 3) {
+    auto [finished, e0, e1, e2] =
+        co_await asio::experimental::make_parallel_group(spawn(0), spawn(1), spawn(2))
+            .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    const std::exception_ptr errors[] = {e0, e1, e2};
+    if (errors[finished[0]]) std::rethrow_exception(errors[finished[0]]);
+    co_return order[finished[0]];
+  }
   std::vector<Op> ops;
   ops.reserve(waits.size());
-  for (std::size_t i : order) ops.push_back(asio::co_spawn(executor, std::move(waits[i]), asio::deferred));
+  for (std::size_t i = 0; i < waits.size(); ++i) ops.push_back(spawn(i));
 
   auto [finished, errors] = co_await asio::experimental::make_parallel_group(std::move(ops))
                                 .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-  // The losers' errors are their cancellations; the winner's is real.
   if (errors[finished.front()]) std::rethrow_exception(errors[finished.front()]);
   co_return order[finished.front()];
 }

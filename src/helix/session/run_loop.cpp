@@ -5,7 +5,7 @@
 #include <exception>
 #include <limits>
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "helix/discovery/bounded.hpp"
@@ -37,11 +37,12 @@ std::string debug_list(const std::vector<std::string>& texts) {
 // client comes back where it was called, other access may finish on a strand
 // of its own), and a coroutine goes on wherever it was resumed. The loop must
 // go on on its own strand: its waits start there and its inboxes ring there,
-// so every unit call comes back to it first.
+// so every unit call comes back to it first. A call that came back there
+// already (the unit client does) goes on at once, without a second trip.
 template <typename T>
 asio::awaitable<T> back_on_strand(asio::awaitable<T> call) {
   T result = co_await std::move(call);
-  co_await asio::post(asio::use_awaitable);
+  co_await asio::dispatch(asio::use_awaitable);
   co_return result;
 }
 

@@ -2,9 +2,25 @@
 
 #include <algorithm>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 namespace helix::session {
+
+namespace {
+// A strand over the context's own executor, not over a type-erased one: the
+// executors that Asio derives from it for each of the loop's handlers are then
+// built without going through the type erasure (and, for an io_context, fit
+// inside an any_io_executor without an allocation of their own).
+boost::asio::any_io_executor loop_strand(const boost::asio::any_io_executor& executor) {
+  if (const auto* io = executor.target<boost::asio::io_context::executor_type>())
+    return boost::asio::make_strand(*io);
+  if (const auto* pool = executor.target<boost::asio::thread_pool::executor_type>())
+    return boost::asio::make_strand(*pool);
+  return boost::asio::make_strand(executor);
+}
+}  // namespace
 
 Session::Session(boost::asio::any_io_executor strand, Parts parts)
     : executor_(std::move(strand)),
@@ -22,7 +38,7 @@ Session::Session(boost::asio::any_io_executor strand, Parts parts)
       random_(parts.seed ? *parts.seed : std::random_device{}()) {}
 
 Session::Started Session::create(const boost::asio::any_io_executor& executor, Parts parts) {
-  std::shared_ptr<Session> session(new Session(boost::asio::make_strand(executor), std::move(parts)));
+  std::shared_ptr<Session> session(new Session(loop_strand(executor), std::move(parts)));
   auto inbox = session->control_;
   auto loop = run(session, std::move(inbox));
   return Started{std::move(session), std::move(loop)};

@@ -1,38 +1,150 @@
 #include "helix/session/signal.hpp"
 
-#include <boost/asio/as_tuple.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+#include <list>
+
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
 
 namespace helix::session {
 
 namespace asio = boost::asio;
 
-// Asio 1.81's channels mishandle a receive that is cancelled while it waits,
-// so the bell is a timer that never expires, cancelled by each ring.
+namespace {
+// The waits are awaited only, so their handlers have this one type.
+using Ring = asio::async_result<asio::use_awaitable_t<>, void(bool)>::handler_type;
+struct Waiter {
+  Waiter(std::uint64_t id, Ring handler, asio::any_io_executor work)
+      : id(id), handler(std::move(handler)), work(std::move(work)) {}
+  std::uint64_t id;
+  Ring handler;
+  // Keeps the context running while the wait is under way, as a pending
+  // operation of its own would.
+  asio::any_io_executor work;
+};
+
+void complete(Waiter& w, bool rung) {
+  w.handler.get_cancellation_slot().clear();
+  // Held until the task has gone on, so the context never looks idle between.
+  const asio::any_io_executor work = std::move(w.work);
+  std::move(w.handler)(rung);
+}
+}  // namespace
+
+// A wait is a completion handler kept in the bell, not an operation of any
+// Asio service: arming and cancelling a timer per wait went through the
+// reactor's timer queue and the kernel twice, on every start of the run loop.
+// Asio 1.81's channels mishandle a receive that is cancelled while it waits.
+struct Bell::State {
+  explicit State(const asio::any_io_executor& ex);
+  ~State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // Ends the wait `id`, if it is still under way. On `executor` only.
+  void finish(std::uint64_t id, bool rung);
+
+  asio::any_io_executor executor;
+  class Service;
+  Service& service;
+  // Waits under way; touched on `executor` only, and at shutdown. A list:
+  // a handler can be moved but not assigned.
+  std::list<Waiter> waiters;
+  std::uint64_t next_id = 0;
+};
+
+// Ends the waits still under way when their context shuts down, as the
+// context does with its own pending operations: each holds its task, and the
+// task holds the bell.
+class Bell::State::Service final : public asio::execution_context::service {
+ public:
+  static inline asio::execution_context::id id;
+  explicit Service(asio::execution_context& context) : asio::execution_context::service(context) {}
+
+  void add(State* s) {
+    std::lock_guard lock(mutex_);
+    states_.insert(s);
+  }
+  void remove(State* s) {
+    std::lock_guard lock(mutex_);
+    states_.erase(s);
+  }
+  void shutdown() override {
+    std::list<Waiter> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      for (State* s : states_) dropped.splice(dropped.end(), s->waiters);
+    }
+    // Destroyed outside the lock: a task that ends here may drop the last
+    // reference to a bell.
+    dropped.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<State*> states_;
+};
+
 Bell::State::State(const asio::any_io_executor& ex)
-    : executor(ex), timer(ex, asio::steady_timer::time_point::max()) {}
+    : executor(ex), service(asio::use_service<Service>(asio::query(ex, asio::execution::context))) {
+  service.add(this);
+}
+
+Bell::State::~State() { service.remove(this); }
+
+void Bell::State::finish(std::uint64_t id, bool rung) {
+  const auto it = std::ranges::find(waiters, id, &Waiter::id);
+  if (it == waiters.end()) return;
+  std::list<Waiter> ended;
+  ended.splice(ended.end(), waiters, it);
+  complete(ended.front(), rung);
+}
 
 Bell::Bell(const asio::any_io_executor& executor) : state_(std::make_shared<State>(executor)) {}
 
 void Bell::ring() {
   asio::post(state_->executor, [weak = std::weak_ptr<State>(state_)] {
-    if (auto state = weak.lock()) state->timer.cancel();
+    auto state = weak.lock();
+    if (!state) return;
+    // A woken task may wait again at once; that wait waits for the next ring.
+    std::list<Waiter> rung;
+    rung.splice(rung.end(), state->waiters);
+    for (Waiter& w : rung) complete(w, true);
   });
 }
 
 asio::awaitable<bool> Bell::wait() {
   auto state = state_;
-  (void)co_await state->timer.async_wait(asio::as_tuple(asio::use_awaitable));
-  // The timer never expires, so the wait ended by a ring or by cancelling
-  // this task; only the task's own state tells which. An abandoned wait ends
-  // without a throw: the loser of every race would otherwise pay for an
-  // unwinding, the run loop's start among them.
+  const bool rung = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(
+      [&state](Ring handler) {
+        const std::uint64_t id = state->next_id++;
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        if (slot.is_connected()) {
+          slot.assign([weak = std::weak_ptr<State>(state), id](asio::cancellation_type) {
+            // Carried out where the waits run; the wait may have been rung
+            // meanwhile, and then this finds nothing to end.
+            if (auto s = weak.lock()) asio::post(s->executor, [s, id] { s->finish(id, false); });
+          });
+        }
+        state->waiters.emplace_back(
+            id, std::move(handler),
+            asio::prefer(state->executor, asio::execution::outstanding_work.tracked));
+      },
+      asio::use_awaitable);
+  // A ring and a cancellation may cross; only the task's own state tells
+  // whether it was abandoned. An abandoned wait ends without a throw: the
+  // loser of every race would otherwise pay for an unwinding, the run loop's
+  // start among them.
   const asio::cancellation_state task = co_await asio::this_coro::cancellation_state;
-  const bool rung = task.cancelled() == asio::cancellation_type::none;
-  co_return rung;
+  co_return rung && task.cancelled() == asio::cancellation_type::none;
 }
 
 void Notifier::notify() {

@@ -11,7 +11,6 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include "helix/session/control.hpp"
 
@@ -30,13 +29,10 @@ class Bell {
   // it at once with false.
   boost::asio::awaitable<bool> wait();
 
+  // Public for the context's service that ends waits left at shutdown.
+  struct State;
+
  private:
-  struct State {
-    explicit State(const boost::asio::any_io_executor& executor);
-    boost::asio::any_io_executor executor;
-    // Never expires: a ring cancels its waits.
-    boost::asio::steady_timer timer;
-  };
   std::shared_ptr<State> state_;
 };
 

@@ -14,6 +14,7 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -41,6 +42,8 @@ using kit::session_status;
 using namespace std::chrono_literals;
 
 using Strand = asio::strand<asio::any_io_executor>;
+// The session's own strand, on a context like the program's.
+using LoopStrand = asio::strand<asio::io_context::executor_type>;
 
 // Leaves the caller running on `elsewhere` after a short wait.
 asio::awaitable<void> finish_on(Strand elsewhere) {
@@ -120,7 +123,7 @@ TEST(SessionStrand, WakeUpsDuringPollsThatFinishElsewhere) {
   std::atomic<int> publications_off_strand{0};
   std::atomic<int> polls{0};
   // Points into the session, which outlives every call of the loop's.
-  const Strand* loop = nullptr;
+  const LoopStrand* loop = nullptr;
   std::weak_ptr<Session> weak;
   const auto on_loop = [&] { return loop->running_in_this_thread(); };
 
@@ -149,8 +152,8 @@ TEST(SessionStrand, WakeUpsDuringPollsThatFinishElsewhere) {
   parts.units = units;
   auto started = Session::create(io.executor(), std::move(parts));
   const auto session = started.session;
-  ASSERT_NE(session->executor().target<Strand>(), nullptr);
-  loop = session->executor().target<Strand>();
+  ASSERT_NE(session->executor().target<LoopStrand>(), nullptr);
+  loop = session->executor().target<LoopStrand>();
   weak = session;
   asio::co_spawn(session->executor(), std::move(started.run), asio::detached);
 
