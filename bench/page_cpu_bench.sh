@@ -123,7 +123,9 @@ on=$(measure "$root")
 window=$(window_of "$(pgrep -P "$root" | head -1)")
 [ -n "$window" ] || echo "page_cpu_bench: no window to hide"
 [ -n "$window" ] && xdotool windowunmap "$window"
-sleep 3
+# The page stops its motions once told it is hidden; on a loaded machine that
+# takes a moment.
+sleep 5
 hidden=$(measure "$root")
 end_tree "$root"
 

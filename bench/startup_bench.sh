@@ -49,10 +49,15 @@ compositing=
 runs=5
 bare=() prog=() rss=() anon=() floor=()
 for i in $(seq $runs); do
+  # Both start cold, each from a home of its own: no caches (WebKit's, Mesa's,
+  # fontconfig's) warmed by an earlier run.
+  home="$scratch/bare-home$i"
+  mkdir -p "$home"
   start=$(now_ms)
   # Ending at the load event cuts off the page's late loads (fonts), which
   # WebKit reports on standard error; they are kept out of the figures' way.
-  env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
+  HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
+    env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
   bare+=($(($(now_ms) - start)))
 
   home="$scratch/home$i"
