@@ -1,10 +1,7 @@
 // The session against a fake unit on loopback, with the real unit client:
 // how long a start with a remembered address takes to show "connected",
 // beside one bare identify round trip; and how much CPU the run loop uses
-// while connected with the window unfocused. Prints its own ratios.
-#include <benchmark/benchmark.h>
-
-#include "rounds.hpp"
+// while connected with the window unfocused. Prints its own ratio.
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -61,48 +59,113 @@ void warm_up(asio::io_context& io) {
   io.restart();
 }
 
-void BM_FirstConnected(benchmark::State& state) {
-  kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
-  for (auto _ : state) {
-    asio::io_context io;
-    warm_up(io);
-    bool connected = false;
-    auto started = make_session(io, unit.addr(), [&](const Snapshot& s) {
-      if (s.phase == Phase::connected) connected = true;
-    });
-    const auto start = Clock::now();
-    asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
-    while (!connected) io.run_one();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+// One start with a remembered address, from spawning the run loop to the
+// first "connected" snapshot, in seconds.
+double first_connected(const kit::FakeUnit& unit) {
+  asio::io_context io;
+  warm_up(io);
+  bool connected = false;
+  auto started = make_session(io, unit.addr(), [&](const Snapshot& s) {
+    if (s.phase == Phase::connected) connected = true;
+  });
+  const auto start = Clock::now();
+  asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
+  while (!connected) io.run_one();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_BareIdentify(benchmark::State& state) {
+// One bare identify round trip on a client that lives across calls, in
+// seconds; negative when it failed.
+double bare_identify(asio::io_context& io, helix::client::HelixClient& client,
+                     const helix::model::DeviceAddr& addr) {
+  bool done = false;
+  bool ok = false;
+  const auto start = Clock::now();
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto r = co_await client.identify(addr, 3s);
+        ok = r.has_value();
+        done = true;
+      },
+      asio::detached);
+  // The last call may have left the context out of work, which stops it.
+  io.restart();
+  while (!done) io.run_one();
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  return ok ? took : -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The two take turns in short rounds, and the ratio printed is the median of
+// the rounds' ratios, so a busy machine slows both sides of each alike.
+// ROUNDS and ONLY ("connected" or "identify") may come from the program's
+// arguments, for a profiler's run.
+int ROUNDS = 200;
+constexpr int PER_ROUND = 10;
+std::string only;
+
+bool start_beside_identify() {
   kit::FakeUnit unit(kit::FakeUnit::Options{.keep_log = false});
   asio::io_context io;
   helix::client::HelixClient client(io.get_executor());
   const auto addr = unit.addr();
-  for (auto _ : state) {
-    bool done = false;
-    bool ok = false;
-    const auto start = Clock::now();
-    asio::co_spawn(
-        io,
-        [&]() -> asio::awaitable<void> {
-          auto r = co_await client.identify(addr, 3s);
-          ok = r.has_value();
-          done = true;
-        },
-        asio::detached);
-    // The last round may have left the context out of work, which stops it.
-    io.restart();
-    while (!done) io.run_one();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!ok) {
-      state.SkipWithError("identify failed");
-      break;
+  std::vector<double> connected, identify, ratios;
+  const auto connected_round = [&] {
+    double sum = 0;
+    for (int i = 0; i < PER_ROUND; ++i) sum += first_connected(unit);
+    return sum / PER_ROUND;
+  };
+  const auto identify_round = [&] {
+    double sum = 0;
+    for (int i = 0; i < PER_ROUND; ++i) {
+      const double took = bare_identify(io, client, addr);
+      if (took < 0) return -1.0;
+      sum += took;
     }
+    return sum / PER_ROUND;
+  };
+  // A first round of each is not counted.
+  connected_round();
+  identify_round();
+  for (int round = 0; round < ROUNDS; ++round) {
+    double c = 0, b = 0;
+    if (only == "connected") {
+      c = connected_round();
+      continue;
+    }
+    if (only == "identify") {
+      b = identify_round();
+      continue;
+    }
+    if (round % 2 == 0) {
+      c = connected_round();
+      b = identify_round();
+    } else {
+      b = identify_round();
+      c = connected_round();
+    }
+    if (b <= 0) {
+      std::fprintf(stderr, "session_bench: identify failed\n");
+      return false;
+    }
+    connected.push_back(c);
+    identify.push_back(b);
+    ratios.push_back(c / b);
   }
+  if (!only.empty()) return true;
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("start with a remembered address to first \"connected\" %.1f us, bare identify %.1f us "
+              "(medians of %d rounds of %d)\n",
+              median(connected) * 1e6, median(identify) * 1e6, ROUNDS, PER_ROUND);
+  std::printf("run-loop start to first \"connected\" / one bare identify round trip: %.3f (median of the "
+              "rounds' ratios, from %.2f to %.2f) (goal <= 1.3)\n",
+              median(ratios), *lo, *hi);
+  return true;
 }
 
 double cpu_seconds(clockid_t id) {
@@ -148,14 +211,9 @@ void cpu_while_connected(std::chrono::seconds window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::register_rounds(5, {"connected", BM_FirstConnected}, {"identify", BM_BareIdentify},
-                         [](auto* b) { b->UseManualTime()->MinTime(0.3); });
-  bench::Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  recorder.print_ratio("connected", "identify",
-                       "run-loop start to first \"connected\" / one bare identify round trip");
-  cpu_while_connected(9s);
-  benchmark::Shutdown();
+  if (argc > 1) ROUNDS = std::max(1, std::atoi(argv[1]));
+  if (argc > 2) only = argv[2];
+  if (!start_beside_identify()) return 1;
+  if (only.empty()) cpu_while_connected(9s);
   return 0;
 }

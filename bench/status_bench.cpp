@@ -1,13 +1,13 @@
 // What a status poll costs on top of plain JSON work: reading the reply into
 // a Status and writing the snapshot's status JSON, against a bare parse and
 // dump of the same bytes. Prints the ratio for a typical reply and for a
-// 1 MiB one, for both ways of writing a status: to_json with json::dump, and
-// write_json (goal: at most 1.5). Then the snapshot holding that status on
-// its way to the page, as the text the page is sent (the helix_snapshot
-// reply and the "helix:state" event), and a poll's whole way from the unit's
-// reply to that event, against the same bare parse and dump (goal: at most
-// 1.5). Built without the desktop program, the snapshot's text stands in for
-// the page's.
+// 1 MiB one, for both ways of writing a status: write_json, the program's
+// (goal: at most 1.5), and to_json with json::dump, for comparison. Then the
+// snapshot holding that status on its way to the page, as the text the page
+// is sent (the helix_snapshot reply and the "helix:state" event), and a
+// poll's whole way from the unit's reply to that event, against the same
+// bare parse and dump (goal: at most 1.5). Built without the desktop
+// program, the snapshot's text stands in for the page's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -245,10 +245,14 @@ int main(int argc, char** argv) {
     const char* label;
     const char* arg;
   } sizes[] = {{"typical reply", "0"}, {"1 MiB reply", "1"}};
+  // The program writes a status with write_json; to_json + dump is no path
+  // of its own, shown for comparison without a goal.
   const struct {
     const char* bench;
     const char* how;
-  } paths[] = {{"BM_Status/", "to_json + dump"}, {"BM_StatusWritten/", "write_json"}};
+    const char* goal;
+  } paths[] = {{"BM_Status/", "to_json + dump, for comparison", ""},
+               {"BM_StatusWritten/", "write_json", " (goal <= 1.5)"}};
   const struct {
     const char* bench;
     const char* what;
@@ -270,9 +274,8 @@ int main(int argc, char** argv) {
     for (const auto& p : paths) {
       const auto status = recorder.times.find(std::string(p.bench) + s.arg);
       if (status == recorder.times.end()) continue;
-      std::printf("status read and written (%s) / bare parse and dump, %s (%zu bytes): %.2f"
-                  " (goal <= 1.5)\n",
-                  p.how, s.label, reply_for(s.arg[0] - '0').size(), status->second / bare->second);
+      std::printf("status read and written (%s) / bare parse and dump, %s (%zu bytes): %.2f%s\n", p.how,
+                  s.label, reply_for(s.arg[0] - '0').size(), status->second / bare->second, p.goal);
     }
     for (const auto& p : snapshot_paths) {
       const auto snapshot = recorder.times.find(std::string(p.bench) + s.arg);

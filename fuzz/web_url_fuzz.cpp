@@ -1,7 +1,8 @@
 // The picture URL rules on any text: parsing is stable (the URL it gives
-// reads back as itself), a host taken as an IPv4 number comes out dotted,
-// and whenever a URL is allowed, the host libcurl reads from the very text
-// it is handed is a name or a public address, never a private one.
+// reads back as itself, also when the text is read as a redirect relative to
+// a URL), a host taken as an IPv4 number comes out dotted, and whenever a
+// URL is allowed, the host libcurl reads from the very text it is handed is
+// a name or a public address, never a private one.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -49,10 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again.kind == web_images::Ipv4Host::Kind::Address && again.address == number.address);
   }
 
+  static const auto base = web_images::parse_web_url("http://pics.test:81/dir/page.png?q");
+  if (const auto relative = web_images::parse_web_url(in, *base)) {
+    const auto reread = web_images::parse_web_url(relative->text);
+    check(reread && reread->text == relative->text);
+  }
+
   const auto url = web_images::parse_web_url(in);
   if (!url) return 0;
-  const auto again = web_images::parse_web_url(url->text);
-  check(again && again->text == url->text && again->host == url->host && again->scheme == url->scheme);
+  const auto reread = web_images::parse_web_url(url->text);
+  check(reread && reread->text == url->text && reread->host == url->host && reread->scheme == url->scheme);
   if (!web_images::allowed(*url)) return 0;
 
   check(url->scheme == "http" || url->scheme == "https");

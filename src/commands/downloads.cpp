@@ -77,6 +77,8 @@ auto blocking(asio::any_io_executor where, F work) {
       asio::use_awaitable, std::move(where), std::move(work));
 }
 
+using Count = std::expected<std::uint64_t, HelixError>;
+
 HelixError save_failed(const std::error_code& ec) {
   return HelixError::invalid("Couldn't save the file: " + ec.message());
 }
@@ -148,18 +150,22 @@ asio::awaitable<Reply> helix_download(Call& call) {
     co_return std::expected<void, HelixError>{};
   };
 
-  auto count = co_await unit->client.download(unit->addr, target, sink, work);
-  if (count && file.has_value()) {
-    if (const auto ec = co_await blocking(work, [&] { return file->commit(); }))
-      count = std::unexpected(save_failed(ec));
-  } else if (count) {
-    count = std::unexpected(HelixError::unreachable(false));
-  }
-  // Closing and removing an unfinished file is file work too.
-  co_await blocking(work, [&] {
-    file.reset();
-    return 0;
-  });
+  // Committing or removing the file is still the transfer's, under its gate.
+  const auto end = [&](Count count) -> asio::awaitable<Count> {
+    if (count && file.has_value()) {
+      if (const auto ec = co_await blocking(work, [&] { return file->commit(); }))
+        count = std::unexpected(save_failed(ec));
+    } else if (count) {
+      count = std::unexpected(HelixError::unreachable(false));
+    }
+    // Closing and removing an unfinished file is file work too.
+    co_await blocking(work, [&] {
+      file.reset();
+      return 0;
+    });
+    co_return count;
+  };
+  const auto count = co_await unit->client.download(unit->addr, target, sink, work, end);
   if (!count) co_return failed(count.error());
   co_return Reply::json(*count);
 }

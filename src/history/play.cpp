@@ -77,6 +77,8 @@ std::vector<Play> parse_log(std::string_view bytes) {
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
+    // Bytes that are not UTF-8 are replaced in their own line, which is
+    // kept: one damaged byte must not hide the whole history.
     auto play = parse_line(text::decode_utf8_lossy(line));
     if (!play) continue;
     play->track = helix::model::decode_entities(play->track);

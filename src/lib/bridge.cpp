@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -77,19 +78,57 @@ void Bridge::attach(GtkWindow* window, WebKitWebView* view) {
 
   // A window drag starts from the press that the page saw; the page asks for
   // it only after the press has reached it.
-  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  gint threshold = 8;
+  g_object_get(gtk_settings_get_default(), "gtk-dnd-drag-threshold", &threshold, nullptr);
+  drag_ = TitleDrag(threshold);
+  gtk_widget_add_events(GTK_WIDGET(view),
+                        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), this);
 }
 
+// The page still gets every press, move and release.
 gboolean Bridge::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
-  Press& press = static_cast<Bridge*>(self)->press_;
-  if (event->type == GDK_BUTTON_PRESS) {
-    press = Press{true, event->button, event->x_root, event->y_root, event->time};
-  } else if (event->type == GDK_BUTTON_RELEASE && event->button == press.button) {
-    press.held = false;
+  TitleDrag& drag = static_cast<Bridge*>(self)->drag_;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS: drag.pressed(event->button, event->x_root, event->y_root, event->time); break;
+    case GDK_2BUTTON_PRESS: drag.counted(event->button, 2); break;
+    case GDK_3BUTTON_PRESS: drag.counted(event->button, 3); break;
+    case GDK_BUTTON_RELEASE: drag.released(event->button); break;
+    default: break;
   }
-  return FALSE;  // the page still gets every press
+  return FALSE;
+}
+
+gboolean Bridge::on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<Bridge*>(data);
+  self->act(self->drag_.moved(event->x_root, event->y_root, event->time));
+  return FALSE;
+}
+
+// What a title bar does: a drag moves the window; a double click does what
+// the desktop asks of a title bar's double click.
+void Bridge::act(TitleDrag::Action action) {
+  using Action = TitleDrag::Action;
+  if (action == Action::Move) {
+    const auto& press = drag_.press();
+    gtk_window_begin_move_drag(window_, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
+                               static_cast<gint>(press.y_root), press.time);
+  } else if (action == Action::DoubleClick) {
+    gchar* setting = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-titlebar-double-click", &setting, nullptr);
+    const std::string what = setting ? setting : "toggle-maximize";
+    g_free(setting);
+    if (what == "toggle-maximize") {
+      if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
+      else gtk_window_maximize(window_);
+    } else if (what == "minimize") {
+      gtk_window_iconify(window_);
+    } else if (what == "lower") {
+      if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_lower(w);
+    }
+  }
 }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -126,11 +165,7 @@ void Bridge::handle(JSCValue* value, commands::ReplySink sink) {
       return sink(Reply::json(full));
     }
     case Kind::StartDragging:
-      if (press_.held) {
-        gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
-                                   static_cast<gint>(press_.y_root), press_.time);
-        press_.held = false;
-      }
+      act(drag_.asked());
       return sink(Reply::json(nullptr));
     case Kind::OpenUrl: {
       struct Opening {

@@ -7,6 +7,7 @@
 
 #include "commands/reply.hpp"
 #include "shell/context.hpp"
+#include "shell/title_bar.hpp"
 
 namespace shell {
 
@@ -21,24 +22,18 @@ class Bridge {
   void attach(GtkWindow* window, WebKitWebView* view);
 
  private:
-  struct Press {
-    bool held = false;
-    guint button = 0;
-    gdouble x_root = 0;
-    gdouble y_root = 0;
-    guint32 time = 0;
-  };
-
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  void act(TitleDrag::Action action);
   void handle(JSCValue* value, commands::ReplySink sink);
 
   const Context& context_;
   commands::Dispatch dispatch_;
   GtkWindow* window_ = nullptr;
   gboolean desktop_prefers_dark_ = FALSE;
-  Press press_;
+  TitleDrag drag_{0};
 };
 
 }  // namespace shell

@@ -22,13 +22,6 @@ namespace asio = boost::asio;
 // Units answer HTTP on this port unless their address says otherwise.
 constexpr std::uint16_t UNIT_PORT = 80;
 
-std::optional<helix::model::DeviceAddr> configured_address(const char* value) {
-  if (value == nullptr) return std::nullopt;
-  auto parsed = helix::model::DeviceAddr::parse(value);
-  if (!parsed) return std::nullopt;
-  return *parsed;
-}
-
 Core::Core(const std::filesystem::path& data, std::optional<helix::model::DeviceAddr> configured,
            const Desktop& desktop, listener::Emit emit)
     : pool_(std::max(2u, std::thread::hardware_concurrency())) {

@@ -15,11 +15,9 @@
 #include "helix/client/key.hpp"
 #include "lib/run.hpp"
 #include "listener/state_listener.hpp"
+#include "shell/configured_address.hpp"
 
 namespace shell {
-
-// Text of HELIX_ADDRESS that parses as a unit address; other text is ignored.
-std::optional<helix::model::DeviceAddr> configured_address(const char* value);
 
 class Core {
  public:

@@ -47,6 +47,12 @@ commands::Dispatch fake_dispatch() {
       shell::emit_event("helix:state", json::dump(*listing));
       return reply(Reply::json(nullptr));
     }
+    if (name == "helix_clear_history") {
+      // An event the page cannot read: its listener's script fails, which
+      // the shell must log.
+      shell::emit_event("helix:state", "{\"unfinished\":");
+      return reply(Reply::json(nullptr));
+    }
     if (name == "viroziv_seek")
       return reply(Reply::reject(json::Value{{"code", "invalid"}, {"message", "The fraction is out of range."}}));
     if (name == "app_check_update") return reply(Reply::reject_text("The update feed could not be read."));

@@ -66,6 +66,9 @@ void install_help_menu(GtkApplication* app, const Context& context, GtkHeaderBar
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(help));
     gtk_button_set_image(GTK_BUTTON(button), gtk_image_new_from_icon_name("help-browser-symbolic", GTK_ICON_SIZE_BUTTON));
     gtk_widget_set_tooltip_text(button, "Help");
+    // Drawn as the window buttons beside it are: no frame over the page.
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), "titlebutton");
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
     gtk_header_bar_pack_end(bar, button);
   }
   g_object_unref(help);

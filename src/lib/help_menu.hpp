@@ -1,7 +1,7 @@
 #pragma once
 // The Help menu: the application's menu (exported on the session bus, as
-// desktops that show application menus read it) and a menu button in the
-// window's header bar that shows the same entries.
+// desktops that show application menus read it) and a menu button beside
+// the window buttons that shows the same entries.
 #include <gtk/gtk.h>
 
 #include "shell/context.hpp"

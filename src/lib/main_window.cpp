@@ -113,20 +113,15 @@ MainWindow::MainWindow(GtkApplication* app, const Context& context, const AppDir
   hints.min_width = config.min_width;
   hints.min_height = config.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  // The desktop's own title bar with its buttons; the title stays off it, as
-  // the page shows its own heading.
-  GtkWidget* bar = gtk_header_bar_new();
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-  if (!config.title_hidden) gtk_header_bar_set_title(GTK_HEADER_BAR(bar), std::string(config.title).c_str());
-  gtk_window_set_titlebar(window_, bar);
-  bar_ = GTK_HEADER_BAR(bar);
   GdkPixbuf* icon = window_icon();
   gtk_window_set_icon(window_, icon);
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
 
   bridge_.attach(window_, view_);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The page reaches the window's top; the title stays off the window, as
+  // the page shows its own heading.
+  controls_ = std::make_unique<WindowControls>(window_, view_);
   if (automation) {
     // The driver ends its session by closing the view; the window goes with it.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);

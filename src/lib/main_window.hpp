@@ -7,6 +7,7 @@
 
 #include "commands/reply.hpp"
 #include "lib/bridge.hpp"
+#include "lib/window_controls.hpp"
 #include "shell/context.hpp"
 #include "shell/dirs.hpp"
 
@@ -26,7 +27,8 @@ class MainWindow {
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
-  GtkHeaderBar* header_bar() const { return bar_; }
+  // Where the Help button goes: over the right end of the page's header.
+  GtkHeaderBar* header_bar() const { return controls_->end_bar(); }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -42,7 +44,7 @@ class MainWindow {
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GtkHeaderBar* bar_ = nullptr;
+  std::unique_ptr<WindowControls> controls_;
 };
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #include "lib/window_shell.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "logging/log.hpp"
 #include "shell/screen_fit.hpp"
@@ -20,6 +21,7 @@ WindowShell::WindowShell(GtkWindow* window, std::filesystem::path data, Hooks ho
                      auto* self = static_cast<WindowShell*>(data);
                      if (self->hide_timer_) g_source_remove(self->hide_timer_);
                      self->hide_timer_ = 0;
+                     self->fit_handler_ = 0;
                      g_signal_handlers_disconnect_by_data(self->window_, self);
                      self->window_ = nullptr;
                    }),
@@ -41,30 +43,90 @@ void WindowShell::restore() {
   if (saved->fullscreen) gtk_window_fullscreen(window_);
 }
 
-void WindowShell::fit_to_screen() {
-  if (!window_) return;
-  GtkWidget* widget = GTK_WIDGET(window_);
-  gtk_widget_realize(widget);
+namespace {
+
+struct Screen {
+  Area work;  // physical pixels
+  int scale = 1;
+};
+
+std::optional<Screen> screen_of(GtkWidget* widget) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   GdkDisplay* display = gtk_widget_get_display(widget);
-  if (!gdk_window || !display) return;
+  if (!gdk_window || !display) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window);
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) return;
+  if (!monitor) return std::nullopt;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  // The page's share is the window's size as GTK counts it; the realized
-  // window adds the header bar and the frame GTK draws itself.
+  return Screen{{area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale};
+}
+
+}  // namespace
+
+// Twice: before the window shows, by the frame GTK draws round the page
+// itself, so the window opens fitted and centred; and once it shows, by the
+// whole frame, a window manager's too, which only then is known.
+void WindowShell::fit_to_screen() {
+  if (!window_ || fit_handler_) return;
+  fit_before_showing();
+  fit_handler_ = g_signal_connect_after(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
+                                          auto* self = static_cast<WindowShell*>(data);
+                                          g_signal_handler_disconnect(self->window_, self->fit_handler_);
+                                          self->fit_handler_ = 0;
+                                          self->fit_shown();
+                                          return FALSE;
+                                        }),
+                                        this);
+}
+
+void WindowShell::fit_before_showing() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  gtk_widget_realize(widget);
+  const auto screen = screen_of(widget);
+  if (!screen) return;
+  const int scale = screen->scale;
+  // The page fills the window inside GTK's frame, the same on every side.
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
   const Size inner{width * scale, height * scale};
   const Size outer{gdk_window_get_width(gdk_window) * scale, gdk_window_get_height(gdk_window) * scale};
-  const auto fit = fit_window(outer, inner, {area.x * scale, area.y * scale, area.width * scale, area.height * scale});
+  const auto fit = fit_window(outer, inner, screen->work);
   if (!fit) return;
   logging::info(SCREEN_FIT_TARGET, fit_log_line(*fit));
   gtk_window_resize(window_, std::max(1, fit->inner.width / scale), std::max(1, fit->inner.height / scale));
-  gtk_window_move(window_, fit->x / scale, fit->y / scale);
+  // A window not yet shown is placed by the page's corner, inside the frame.
+  gtk_window_move(window_, (fit->x + (outer.width - inner.width) / 2) / scale,
+                  (fit->y + (outer.height - inner.height) / 2) / scale);
+}
+
+void WindowShell::fit_shown() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_));
+  const auto screen = screen_of(widget);
+  if (!screen || !page) return;
+  const int scale = screen->scale;
+  // Outer: the whole window with its frame; inner: the page's share of it.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+  const Size outer{frame.width * scale, frame.height * scale};
+  const Size inner{gtk_widget_get_allocated_width(page) * scale, gtk_widget_get_allocated_height(page) * scale};
+  const auto fit = fit_window(outer, inner, screen->work);
+  if (!fit) return;
+  logging::info(SCREEN_FIT_TARGET, fit_log_line(*fit));
+  // GTK's own size of the window may count more than the page (its frame
+  // does not count, a title bar would): the page's share changes by the fit.
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_resize(window_, std::max(1, width + (fit->inner.width - inner.width) / scale),
+                    std::max(1, height + (fit->inner.height - inner.height) / scale));
+  // A shown window is placed by a corner GTK reports, which may lie inside
+  // the frame: the fit places the frame's corner.
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_move(window_, fit->x / scale + (x - frame.x), fit->y / scale + (y - frame.y));
 }
 
 void WindowShell::store() {

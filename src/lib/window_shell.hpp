@@ -29,7 +29,8 @@ class WindowShell {
 
   // Before the first show: the stored size, place and state.
   void restore();
-  // Cuts a window bigger than its screen's work area to fit it.
+  // Cuts a window bigger than its screen's work area to fit it, once it is
+  // first shown.
   void fit_to_screen();
   // Stores the window's state, then ends the program.
   void quit();
@@ -40,6 +41,8 @@ class WindowShell {
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static void on_active(GObject*, GParamSpec*, gpointer self);
+  void fit_before_showing();
+  void fit_shown();
   void hide_when_out_of_fullscreen();
   bool fullscreen() const;
 
@@ -48,6 +51,7 @@ class WindowShell {
   Hooks hooks_;
   WindowState state_;
   guint hide_timer_ = 0;
+  gulong fit_handler_ = 0;
   int hide_checks_ = 0;
 };
 

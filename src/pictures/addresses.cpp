@@ -61,9 +61,20 @@ bool is_public_ip(const boost::asio::ip::address& address) {
   };
   auto last_v4 = [&] { return boost::asio::ip::address_v4({b[12], b[13], b[14], b[15]}); };
 
+  // Addresses a translator turns into the IPv4 address they carry: that
+  // address decides. IPv4-mapped (::ffff:0:0/96), IPv4-translated
+  // (::ffff:0:0:0/96) and the well-known NAT64 prefix (64:ff9b::/96).
   const bool mapped = zero_groups(0, 5) && group(b, 5) == 0xffff;
+  const bool translated = zero_groups(0, 4) && group(b, 4) == 0xffff && group(b, 5) == 0;
   const bool nat64 = group(b, 0) == 0x0064 && group(b, 1) == 0xff9b && zero_groups(2, 6);
-  if (mapped || nat64) return is_public_ipv4(last_v4());
+  if (mapped || translated || nat64) return is_public_ipv4(last_v4());
+  // 6to4 (2002::/16) carries its IPv4 address in the 32 bits after the prefix.
+  if (group(b, 0) == 0x2002) return is_public_ipv4(boost::asio::ip::address_v4({b[2], b[3], b[4], b[5]}));
+  // Local-use NAT64 (64:ff9b:1::/48), read as its /96 form like the
+  // well-known prefix.
+  if (group(b, 0) == 0x0064 && group(b, 1) == 0xff9b && group(b, 2) == 0x0001) return is_public_ipv4(last_v4());
+  // Teredo (2001::/32) reaches a hidden IPv4 host through a relay.
+  if (group(b, 0) == 0x2001 && group(b, 1) == 0) return false;
   // ::, ::1 and every other address whose first 96 bits are zero
   // (the IPv4-compatible ones).
   if (zero_groups(0, 6)) return false;

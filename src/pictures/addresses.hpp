@@ -7,7 +7,8 @@
 namespace web_images {
 
 bool is_public_ipv4(const boost::asio::ip::address_v4& address);
-// IPv4-mapped and NAT64 addresses are judged by the IPv4 address they carry.
+// IPv6 addresses that carry an IPv4 address a translator reaches (mapped,
+// translated, NAT64, 6to4) are judged by that address; Teredo is refused.
 bool is_public_ip(const boost::asio::ip::address& address);
 
 }  // namespace web_images

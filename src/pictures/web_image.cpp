@@ -17,6 +17,11 @@ bool plain_text(std::string_view v) {
   });
 }
 
+// The statuses a browser follows.
+bool is_redirect(unsigned status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
 
 bool PublicOnly::operator()(const boost::asio::ip::address& a) const {
@@ -34,7 +39,9 @@ outside::Request web_image_client(const WebUrl& url, const Settings& settings) {
   r.user_agent = settings.user_agent;
   r.timeout = settings.timeout;
   r.body_cap = MAX_PICTURE;
-  r.max_redirects = MAX_REDIRECTS;
+  // Redirects come back as answers: `load` reads and judges each Location
+  // as it reads the first address, which libcurl would not.
+  r.max_redirects = 0;
   // A proxy would connect on our behalf, past the address rule.
   r.proxy = false;
   r.ca_file = settings.ca_file;
@@ -61,15 +68,35 @@ std::optional<WebImageError> judge_head(const outside::Head& head) {
 
 boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, WebImageError>> load(
     outside::Http& http, std::string_view text, const Settings& settings) {
-  const auto url = parse_web_url(text);
+  auto url = parse_web_url(text);
   if (!url || !allowed(*url, settings.also_public)) co_return std::unexpected(WebImageError::not_public());
-  auto answer = co_await http.fetch(web_image_client(*url, settings));
-  if (!answer) {
-    if (answer.error().kind == outside::Error::Kind::BodyTooBig) co_return std::unexpected(WebImageError::too_big());
-    co_return std::unexpected(WebImageError::unreachable(std::move(answer.error())));
+  // One time-out for the whole chain of redirects, as for a single request.
+  const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+  for (long requested = 1;; ++requested) {
+    auto request = web_image_client(*url, settings);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0))
+      co_return std::unexpected(WebImageError::unreachable({outside::Error::Kind::Timeout, "timed out"}));
+    request.timeout = left;
+    auto answer = co_await http.fetch(std::move(request));
+    if (!answer) {
+      if (answer.error().kind == outside::Error::Kind::BodyTooBig) co_return std::unexpected(WebImageError::too_big());
+      co_return std::unexpected(WebImageError::unreachable(std::move(answer.error())));
+    }
+    const auto& head = answer->head;
+    if (is_redirect(head.status) && head.location) {
+      if (requested > MAX_REDIRECTS)
+        co_return std::unexpected(
+            WebImageError::unreachable({outside::Error::Kind::TooManyRedirects, "too many redirects"}));
+      auto next = parse_web_url(*head.location, *url);
+      if (!next || !allowed(*next, settings.also_public))
+        co_return std::unexpected(WebImageError::unreachable({outside::Error::Kind::Refused, "NotPublic"}));
+      url = std::move(next);
+      continue;
+    }
+    if (auto refused = judge_head(head)) co_return std::unexpected(std::move(*refused));
+    co_return std::move(answer->body);
   }
-  if (auto refused = judge_head(answer->head)) co_return std::unexpected(std::move(*refused));
-  co_return std::move(answer->body);
 }
 
 }  // namespace web_images

@@ -43,16 +43,17 @@ struct PublicOnly {
   bool operator()(const boost::asio::ip::address& address) const;
 };
 
-// The picture client: the one GET of a picture with every setting the
-// client has (no proxy at all, PublicOnly, at most four redirects, the cap),
-// sent through the program's one outside-HTTP layer, which pools connections.
+// The picture client: one GET of a picture with every setting the client has
+// (no proxy at all, PublicOnly, the cap, redirects handed back), sent through
+// the program's one outside-HTTP layer, which pools connections.
 outside::Request web_image_client(const WebUrl& url, const Settings& settings);
 
 // The final answer's head, judged before its body: its status, then its
 // content type, then its declared length. None: read the body.
 std::optional<WebImageError> judge_head(const outside::Head& head);
 
-// Parses, checks and loads the picture at `url`.
+// Parses, checks and loads the picture at `url`, following at most
+// MAX_REDIRECTS redirects, each target read and checked like `url` itself.
 boost::asio::awaitable<std::expected<std::vector<std::uint8_t>, WebImageError>> load(
     outside::Http& http, std::string_view url, const Settings& settings);
 

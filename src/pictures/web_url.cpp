@@ -1,10 +1,11 @@
 #include "pictures/web_url.hpp"
 
-#include <algorithm>
-#include <vector>
+#include <arpa/inet.h>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
+#include <algorithm>
+#include <cstdlib>
+
+#include <idn2.h>
 
 #include "pictures/addresses.hpp"
 
@@ -19,6 +20,12 @@ std::string lowered(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(), lower);
   return out;
 }
+
+bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool hex_digit(char c) { return digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+// In http and https a backslash is a slash.
+bool slash(char c) { return c == '/' || c == '\\'; }
 
 std::vector<std::string_view> split_dots(std::string_view s) {
   std::vector<std::string_view> parts;
@@ -44,12 +51,12 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
   }
   std::uint64_t value = 0;
   for (char c : s) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (radix == 16 && lower(c) >= 'a' && lower(c) <= 'f') digit = static_cast<unsigned>(lower(c) - 'a' + 10);
+    unsigned d;
+    if (digit(c)) d = static_cast<unsigned>(c - '0');
+    else if (radix == 16 && hex_digit(c)) d = static_cast<unsigned>(lower(c) - 'a' + 10);
     else return std::nullopt;
-    if (digit >= radix) return std::nullopt;
-    value = std::min<std::uint64_t>(value * radix + digit, std::uint64_t{1} << 40);
+    if (d >= radix) return std::nullopt;
+    value = std::min<std::uint64_t>(value * radix + d, std::uint64_t{1} << 40);
   }
   return value;
 }
@@ -61,13 +68,11 @@ bool ends_in_a_number(std::string_view host) {
     parts.pop_back();
   }
   const auto last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), digit)) return true;
   return ipv4_number(last).has_value();
 }
 
-// Code points a host name may not hold (besides controls and non-ASCII
-// bytes, which are judged apart).
+// Code points a host name may not hold, in its ASCII form.
 bool forbidden_in_host(char c) {
   static constexpr std::string_view FORBIDDEN = " #%/:<>?@[\\]^|";
   return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || FORBIDDEN.find(c) != std::string_view::npos;
@@ -84,34 +89,295 @@ std::string cleaned(std::string_view text) {
   return out;
 }
 
-// Boost.URL 1.81 reads a dotted-number prefix of a longer host
-// ("1.2.3.4.5", "127.0.0.1.example") as an IPv4 host and the rest as path.
-// Such a URL is parsed again with a stand-in host, and the host's own text is
-// taken from the authority.
-struct Rebuilt {
-  std::string text;
-  std::string host;  // as written, still percent-encoded
-};
-std::optional<Rebuilt> with_stand_in_host(std::string_view text) {
-  auto start = text.find("://");
-  if (start == std::string_view::npos) return std::nullopt;
-  start += 3;
-  auto end = text.find_first_of("/?#", start);
-  if (end == std::string_view::npos) end = text.size();
-  const auto authority = text.substr(start, end - start);
-  const auto at = authority.rfind('@');
-  const auto userinfo = at == std::string_view::npos ? std::string_view{} : authority.substr(0, at + 1);
-  const auto host_port = authority.substr(userinfo.size());
-  if (host_port.starts_with('[')) return std::nullopt;
-  const auto colon = host_port.find(':');
-  const auto host = host_port.substr(0, colon);
-  const auto port = colon == std::string_view::npos ? std::string_view{} : host_port.substr(colon);
-  return Rebuilt{std::string(text.substr(0, start)) + std::string(userinfo) + "stand-in.invalid" +
-                     std::string(port) + std::string(text.substr(end)),
-                 std::string(host)};
+// Which bytes each part of a URL writes as %XX: controls and every byte
+// past ASCII everywhere, and the ones that would end or change that part.
+enum class Part : std::uint8_t { Userinfo, Path, Query, Fragment };
+
+bool encoded_in(unsigned char c, Part part) {
+  if (c < 0x21 || c > 0x7e) return true;
+  std::string_view more;
+  switch (part) {
+    case Part::Userinfo: more = "\"#<>?^`{}/:;=@[\\]|"; break;
+    case Part::Path: more = "\"#<>?^`{}"; break;
+    case Part::Query: more = "\"#<>'"; break;
+    case Part::Fragment: more = "\"<>`"; break;
+  }
+  return more.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string percent_encoded(std::string_view s, Part part) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!encoded_in(c, part)) {
+      out.push_back(ch);
+      continue;
+    }
+    out += '%';
+    out += HEX[c >> 4];
+    out += HEX[c & 15];
+  }
+  return out;
+}
+
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) && hex_digit(s[i + 2])) {
+      out.push_back(static_cast<char>(std::strtoul(std::string(s.substr(i + 1, 2)).c_str(), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> ipv6_host(std::string_view inner) {
+  if (inner.empty() ||
+      !std::all_of(inner.begin(), inner.end(), [](char c) { return hex_digit(c) || c == ':' || c == '.'; }))
+    return std::nullopt;
+  unsigned char b[16];
+  if (::inet_pton(AF_INET6, std::string(inner).c_str(), b) != 1) return std::nullopt;
+  std::uint16_t g[8];
+  for (int i = 0; i < 8; ++i) g[i] = static_cast<std::uint16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+  // The first longest run of two or more zero groups is written "::".
+  int start = -1, length = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && g[j] == 0) ++j;
+    if (j - i > length) start = i, length = j - i;
+    i = j == i ? i + 1 : j;
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out = "[";
+  for (int i = 0; i < 8; ++i) {
+    if (i == start) {
+      out += i == 0 ? "::" : ":";
+      i += length - 1;
+      continue;
+    }
+    bool any = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const int d = (g[i] >> shift) & 15;
+      if (d || any || shift == 0) out += HEX[d], any = true;
+    }
+    if (i != 7) out += ':';
+  }
+  return out + "]";
+}
+
+std::optional<std::string> read_host(std::string_view text) {
+  if (text.starts_with('[')) {
+    if (!text.ends_with(']')) return std::nullopt;
+    return ipv6_host(text.substr(1, text.size() - 2));
+  }
+  auto name = domain_to_ascii(percent_decoded(text));
+  if (!name || std::any_of(name->begin(), name->end(), forbidden_in_host)) return std::nullopt;
+  const auto number = parse_ipv4_host(*name);
+  if (number.kind == Ipv4Host::Kind::Invalid) return std::nullopt;
+  if (number.kind == Ipv4Host::Kind::Address) return number.address.to_string();
+  return name;
+}
+
+// From just past the slashes to the end of the authority: user info before
+// the last "@", then the host, then the port after a colon outside brackets.
+bool read_authority(std::string_view& rest, WebUrl& url) {
+  auto authority = rest.substr(0, rest.find_first_of("/\\?#"));
+  rest.remove_prefix(authority.size());
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const auto userinfo = authority.substr(0, at);
+    const auto colon = userinfo.find(':');
+    url.username = percent_encoded(userinfo.substr(0, colon), Part::Userinfo);
+    if (colon != std::string_view::npos) url.password = percent_encoded(userinfo.substr(colon + 1), Part::Userinfo);
+    authority.remove_prefix(at + 1);
+  }
+  bool bracketed = false;
+  std::size_t colon = authority.size();
+  for (std::size_t i = 0; i < authority.size(); ++i) {
+    if (authority[i] == '[') bracketed = true;
+    else if (authority[i] == ']') bracketed = false;
+    else if (authority[i] == ':' && !bracketed) {
+      colon = i;
+      break;
+    }
+  }
+  const auto host_text = authority.substr(0, colon);
+  if (host_text.empty()) return false;
+  auto host = read_host(host_text);
+  if (!host) return false;
+  url.host = std::move(*host);
+  if (colon == authority.size()) return true;
+  const auto port = authority.substr(colon + 1);
+  if (!std::all_of(port.begin(), port.end(), digit)) return false;
+  if (port.empty()) return true;
+  std::uint32_t value = 0;
+  for (char c : port) value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(c - '0'), 70000);
+  if (value > 65535) return false;
+  if (value != (url.scheme == "https" ? 443u : 80u)) url.port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+bool single_dot(std::string_view s) { return s == "." || lowered(s) == "%2e"; }
+bool double_dot(std::string_view s) {
+  const auto l = lowered(s);
+  return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
+}
+
+// Path segments up to a "?" or "#", onto the ones already there; "." and
+// ".." segments are resolved as they come.
+void read_path(std::string_view& rest, std::vector<std::string>& path) {
+  const auto text = rest.substr(0, rest.find_first_of("?#"));
+  rest.remove_prefix(text.size());
+  std::size_t start = 0;
+  for (;;) {
+    const auto stop = text.find_first_of("/\\", start);
+    const bool last = stop == std::string_view::npos;
+    const auto segment = text.substr(start, last ? std::string_view::npos : stop - start);
+    if (double_dot(segment)) {
+      if (!path.empty()) path.pop_back();
+      if (last) path.emplace_back();
+    } else if (single_dot(segment)) {
+      if (last) path.emplace_back();
+    } else {
+      path.push_back(percent_encoded(segment, Part::Path));
+    }
+    if (last) return;
+    start = stop + 1;
+  }
+}
+
+void read_query_and_fragment(std::string_view rest, WebUrl& url) {
+  if (rest.starts_with('?')) {
+    const auto query = rest.substr(1, rest.find('#') == std::string_view::npos ? std::string_view::npos
+                                                                                : rest.find('#') - 1);
+    url.query = percent_encoded(query, Part::Query);
+    rest.remove_prefix(1 + query.size());
+  }
+  if (rest.starts_with('#')) url.fragment = percent_encoded(rest.substr(1), Part::Fragment);
+}
+
+// Everything after the scheme of a URL that names its own host: any
+// number of slashes (none, one, or a mix with backslashes), the authority,
+// the path, the query and the fragment.
+bool read_from_authority(std::string_view rest, WebUrl& url) {
+  while (!rest.empty() && slash(rest.front())) rest.remove_prefix(1);
+  if (!read_authority(rest, url)) return false;
+  if (!rest.empty() && slash(rest.front())) rest.remove_prefix(1);
+  read_path(rest, url.path);
+  read_query_and_fragment(rest, url);
+  return true;
+}
+
+// What a URL without a host of its own takes from its base.
+bool read_relative(std::string_view rest, const WebUrl& base, WebUrl& url) {
+  if (rest.size() >= 2 && slash(rest[0]) && slash(rest[1])) return read_from_authority(rest, url);
+  url.username = base.username;
+  url.password = base.password;
+  url.host = base.host;
+  url.port = base.port;
+  if (rest.empty() || rest.front() == '?' || rest.front() == '#') {
+    url.path = base.path;
+    if (rest.empty() || rest.front() == '#') url.query = base.query;
+    read_query_and_fragment(rest, url);
+    return true;
+  }
+  if (slash(rest.front())) {
+    rest.remove_prefix(1);
+  } else {
+    url.path = base.path;
+    if (!url.path.empty()) url.path.pop_back();
+  }
+  read_path(rest, url.path);
+  read_query_and_fragment(rest, url);
+  return true;
+}
+
+void write_out(WebUrl& url) {
+  std::string& t = url.text;
+  t = url.scheme + "://";
+  if (!url.username.empty() || !url.password.empty()) {
+    t += url.username;
+    if (!url.password.empty()) t += ":" + url.password;
+    t += '@';
+  }
+  t += url.host;
+  if (url.port) t += ":" + std::to_string(*url.port);
+  if (url.path.empty()) t += '/';
+  for (const auto& segment : url.path) t += "/" + segment;
+  if (url.query) t += "?" + *url.query;
+  if (url.fragment) t += "#" + *url.fragment;
+}
+
+std::optional<WebUrl> parse(std::string_view input, const WebUrl* base) {
+  const std::string text = cleaned(input);
+  std::string_view rest = text;
+  std::optional<std::string> scheme;
+  if (!rest.empty() && alpha(rest.front())) {
+    const auto end = std::find_if_not(rest.begin(), rest.end(), [](char c) {
+      return alpha(c) || digit(c) || c == '+' || c == '-' || c == '.';
+    });
+    if (end != rest.end() && *end == ':') {
+      scheme = lowered(std::string_view(rest.begin(), end));
+      rest.remove_prefix(static_cast<std::size_t>(end - rest.begin()) + 1);
+    }
+  }
+  if (!scheme && !base) return std::nullopt;
+  WebUrl url;
+  url.scheme = scheme ? *scheme : base->scheme;
+  if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+  // "http:x" against an http base is relative; with no base, or another
+  // scheme, "x" is the host.
+  const bool ok = base && base->scheme == url.scheme ? read_relative(rest, *base, url)
+                                                     : read_from_authority(rest, url);
+  if (!ok) return std::nullopt;
+  write_out(url);
+  return url;
+}
+
+// The name libidn2 looks up for `name` under the browsers' mapping (UTS #46,
+// nontransitional); none when it refuses the name.
+std::optional<std::string> idna_lookup(const std::string& name) {
+  char* out = nullptr;
+  const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(name.c_str()),
+                                reinterpret_cast<std::uint8_t**>(&out), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+  std::optional<std::string> result;
+  if (rc == IDN2_OK && out && *out) result = out;
+  idn2_free(out);
+  return result;
+}
+
+// libidn2 keeps an "xn--" label that decodes to a name no mapping gives,
+// such as "xn--lsh", which decodes to U+2480 (mapped to "(13)"); a browser
+// takes such a label only when mapping what it decodes to gives it back.
+bool round_trips(std::string_view label) {
+  char* decoded = nullptr;
+  const int rc = idn2_to_unicode_8z8z(std::string(label).c_str(), &decoded, 0);
+  std::optional<std::string> again;
+  if (rc == IDN2_OK && decoded) again = idna_lookup(decoded);
+  idn2_free(decoded);
+  return again == label;
 }
 
 }  // namespace
+
+std::optional<std::string> domain_to_ascii(std::string_view domain) {
+  if (domain.find('\0') != std::string_view::npos) return std::nullopt;
+  const bool ascii = std::none_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; });
+  std::string name = ascii ? lowered(domain) : std::string(domain);
+  const auto labels = split_dots(name);
+  const bool punycode = std::any_of(labels.begin(), labels.end(), [](std::string_view l) {
+    return l.starts_with("xn--");
+  });
+  // Plain ASCII needs no mapping; "xn--" labels must decode to valid names.
+  if (ascii && !punycode) return name.empty() ? std::nullopt : std::optional(name);
+  auto result = idna_lookup(name);
+  if (!result) return std::nullopt;
+  for (auto label : split_dots(*result))
+    if (label.starts_with("xn--") && !round_trips(label)) return std::nullopt;
+  return result;
+}
 
 Ipv4Host parse_ipv4_host(std::string_view host) {
   if (host.empty() || !ends_in_a_number(host)) return {};
@@ -134,63 +400,9 @@ Ipv4Host parse_ipv4_host(std::string_view host) {
   return {Ipv4Host::Kind::Address, boost::asio::ip::address_v4(static_cast<std::uint32_t>(value))};
 }
 
-std::optional<WebUrl> parse_web_url(std::string_view input) {
-  const std::string text = cleaned(input);
-  auto parsed = boost::urls::parse_uri(text);
-  if (!parsed) return std::nullopt;
-  auto path_is_split_off = [](const boost::urls::url_view& u) {
-    return u.has_authority() && !u.encoded_path().empty() && !u.encoded_path().starts_with('/');
-  };
-  std::optional<Rebuilt> rebuilt;
-  if (path_is_split_off(*parsed)) {
-    rebuilt = with_stand_in_host(text);
-    if (!rebuilt) return std::nullopt;
-    parsed = boost::urls::parse_uri(rebuilt->text);
-    if (!parsed || path_is_split_off(*parsed)) return std::nullopt;
-  }
-  boost::urls::url url(*parsed);
-  url.set_scheme(lowered(url.scheme()));
-  if (url.has_port() && (url.port().empty() || url.port().size() > 5 || std::stoul(url.port()) > 65535))
-    return std::nullopt;
+std::optional<WebUrl> parse_web_url(std::string_view text) { return parse(text, nullptr); }
 
-  WebUrl out;
-  out.scheme = url.scheme();
-  switch (url.host_type()) {
-    case boost::urls::host_type::none:
-      break;
-    case boost::urls::host_type::ipv6:
-      out.host = "[" + std::string(url.encoded_host_address()) + "]";
-      break;
-    case boost::urls::host_type::ipvfuture:
-      return std::nullopt;
-    case boost::urls::host_type::ipv4:
-    case boost::urls::host_type::name: {
-      // The host's own text, not the parser's reading of it: a dotted
-      // prefix of a longer host is no IPv4 address.
-      std::string name;
-      if (rebuilt) {
-        auto encoded = boost::urls::make_pct_string_view(rebuilt->host);
-        if (!encoded) return std::nullopt;
-        name = lowered(encoded->decode());
-      } else {
-        name = lowered(url.encoded_host().decode());
-      }
-      if (std::any_of(name.begin(), name.end(), forbidden_in_host)) return std::nullopt;
-      const auto number = parse_ipv4_host(name);
-      if (number.kind == Ipv4Host::Kind::Invalid) return std::nullopt;
-      if (number.kind == Ipv4Host::Kind::Address) {
-        url.set_host_ipv4(boost::urls::ipv4_address(number.address.to_uint()));
-        out.host = number.address.to_string();
-      } else {
-        url.set_host(name);
-        out.host = name;
-      }
-      break;
-    }
-  }
-  out.text = url.buffer();
-  return out;
-}
+std::optional<WebUrl> parse_web_url(std::string_view text, const WebUrl& base) { return parse(text, &base); }
 
 bool allowed(const WebUrl& url, std::span<const boost::asio::ip::address> also_public) {
   if (url.scheme != "https" && url.scheme != "http") return false;

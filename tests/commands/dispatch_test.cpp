@@ -139,4 +139,28 @@ TEST(Dispatch, SnapshotIsInlineAndLogsTheInterfaceOnce) {
   EXPECT_TRUE(rescan.promise.get_future().get().value.is_null());
 }
 
+TEST(Dispatch, RescanRepliesNullAtOnceWhileASearchRuns) {
+  kit::SessionRig rig;
+  rig.units().search_always({.takes = std::chrono::hours(1)});
+  rig.start();
+  ASSERT_EQ(rig.units().count(kit::SessionFakeUnits::Call::Kind::FindUnits), 1u);
+  ASSERT_EQ(rig.session().snapshot().phase, helix::session::Phase::searching);
+
+  const Context context{rig.session().executor(), std::shared_ptr<helix::session::Session>(
+                                                      std::shared_ptr<void>{}, &rig.session()),
+                        nullptr};
+  Collected rescan;
+  ASSERT_TRUE(commands::dispatch_command(context, "helix_rescan", json::Value::object(), rescan.sink()));
+  ASSERT_EQ(rescan.count.load(), 1);  // replied before dispatch returned
+  const Reply r = rescan.promise.get_future().get();
+  EXPECT_EQ(r.kind, Reply::Kind::Json);
+  EXPECT_TRUE(r.value.is_null());
+
+  // The request reached the run loop: the running search gave way to a new one.
+  rig.time().settle();
+  const auto searches = rig.units().calls(kit::SessionFakeUnits::Call::Kind::FindUnits);
+  ASSERT_EQ(searches.size(), 2u);
+  EXPECT_TRUE(searches[0].cancelled_at.has_value());
+}
+
 }  // namespace

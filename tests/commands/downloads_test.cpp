@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 
@@ -209,6 +210,12 @@ TEST(HelixDownload, TwoDownloadsRunOneAfterTheOther) {
   Rig c(unit.addr());
   kit::TempDir dir;
   c.places->chose_folder(dir.path().string());
+  // The first file is in its place, whole, before the second is asked for.
+  std::atomic<bool> first_in_place{false};
+  unit.on_request([&](const kit::Request& r) {
+    if (r.target == "/sdcard/two")
+      first_in_place = fs::exists(dir.path() / "1") && fs::file_size(dir.path() / "1") == 50'000;
+  });
 
   auto one = c.start("helix_download", json::dump({{"path", "/sdcard/one"}, {"dest", (dir.path() / "1").string()}}));
   std::this_thread::sleep_for(50ms);
@@ -224,6 +231,7 @@ TEST(HelixDownload, TwoDownloadsRunOneAfterTheOther) {
   // The second was sent only once the first reply, held back 300 ms, was over.
   EXPECT_GE(seen[1].at - seen[0].at, 300ms);
   EXPECT_NE(seen[0].connection, seen[1].connection);
+  EXPECT_TRUE(first_in_place.load());
 }
 
 TEST(HelixDownload, AStalledTransferHoldsUpNoStatusPollAndEndsAtItsTimeOut) {

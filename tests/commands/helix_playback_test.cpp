@@ -155,6 +155,23 @@ TEST(HelixPlayback, BSeriesVolumeKeysAndRooms) {
   EXPECT_EQ(snippet.value["message"], "Dorvane can't do that on this Viroziv yet.");
 }
 
+TEST(HelixPlayback, ABSeriesStatusThatFailsIsTheReplyAndStillWakes) {
+  FakeUnit unit;
+  unit.be_b_series("b2cgi.fcgi");
+  unit.set_sonos(*json::parse(R"(["Kitchen","Den"])"));
+  Connected c(unit.addr());
+  ASSERT_TRUE(c.connected());
+  // The command's own status read fails; the poll its wake-up brings does not.
+  unit.route_sequence("/b2cgi.fcgi?status",
+                      {kit::Reply::status_only(503), kit::Reply::json(unit.b_series_status())});
+  Reply r;
+  // Its own status read, then the wake-up's poll.
+  EXPECT_EQ(polls_after(c, unit, "helix_pick_zone", R"({"zone":"Den"})", &r), 2u);
+  ASSERT_EQ(r.kind, Reply::Kind::Rejection);
+  EXPECT_EQ(json::dump(r.value), R"({"code":"http","message":"The Viroziv answered with an error (HTTP 503)."})");
+  EXPECT_EQ(c.client->output(unit.addr()), 0u);
+}
+
 TEST(HelixConnect, ProbesAdoptsOrSaysWhy) {
   Connected c(std::nullopt);
   const Reply empty = c.call("helix_connect", R"({"address":"  "})");

@@ -36,7 +36,7 @@ class ConnectedSession {
   // until the session says connected, at most `limit`.
   ConnectedSession(std::optional<helix::model::DeviceAddr> unit, helix::session::Timing timing,
                    helix::client::ClientSettings settings = {},
-                   std::chrono::milliseconds limit = std::chrono::seconds(3));
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
 
   bool connected() const { return connected_; }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <limits>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -93,6 +94,13 @@ Reply Reply::generated_body(std::uint64_t size) {
   return r;
 }
 
+Reply Reply::endless_chunks() {
+  Reply r = generated_body(std::numeric_limits<std::uint64_t>::max());
+  r.framing = Framing::Chunked;
+  r.chunk_size = 64 * 1024;
+  return r;
+}
+
 Reply Reply::cut_body(std::uint64_t total, std::uint64_t sent) {
   Reply r = generated_body(total);
   r.cut_after = sent;
@@ -136,7 +144,7 @@ std::string reply_bytes(const Reply& r, bool head) {
   }
   if (r.close || r.framing == Reply::Framing::UntilClose) out += "Connection: close\r\n";
   out += "\r\n";
-  if (head) return out;
+  if (head || r.generated) return out;
   if (r.framing == Reply::Framing::Chunked) {
     const std::size_t piece = r.chunk_size == 0 ? r.body.size() : r.chunk_size;
     for (std::size_t at = 0; at < r.body.size(); at += piece) {
@@ -469,14 +477,25 @@ asio::awaitable<void> FakeUnit::converse(std::shared_ptr<Connection> c) {
     if (!head && reply.generated) {
       // Sent piece by piece; a cut ends the connection mid-body.
       const std::uint64_t end = std::min(*reply.generated, reply.cut_after.value_or(*reply.generated));
-      constexpr std::size_t piece = 64 * 1024;
+      const bool chunked = reply.framing == Reply::Framing::Chunked;
+      const std::size_t piece = chunked && reply.chunk_size > 0 ? reply.chunk_size : 64 * 1024;
       bool broken = false;
       for (std::uint64_t at = 0; at < end && !broken; at += piece) {
-        const std::string part = generated_bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at)));
+        std::string part = generated_bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at)));
+        if (chunked) {
+          char size[32];
+          std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+          part = size + part + "\r\n";
+        }
         auto [gec, gn] = co_await asio::async_write(c->socket, asio::buffer(part), asio::as_tuple(asio::use_awaitable));
         broken = static_cast<bool>(gec);
       }
       if (broken || reply.cut_after) break;
+      if (chunked) {
+        static constexpr std::string_view last = "0\r\n\r\n";
+        auto [lec, ln] = co_await asio::async_write(c->socket, asio::buffer(last), asio::as_tuple(asio::use_awaitable));
+        if (lec) break;
+      }
     }
     if (!head && stalls(reply)) {
       co_await hold(c->socket);

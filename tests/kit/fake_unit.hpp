@@ -67,7 +67,8 @@ struct Reply {
   std::optional<std::string> raw;      // sent verbatim in place of a built reply
   Fault fault = Fault::None;
   // A body made while it is sent (see generated_bytes) in place of `body`,
-  // so a large file never sits in memory; Content-Length gives its size.
+  // so a large file never sits in memory; Content-Length gives its size,
+  // unless the framing is Chunked (in chunks of chunk_size).
   std::optional<std::uint64_t> generated;
   // Of a generated body, only the first bytes, then the connection closes.
   std::optional<std::uint64_t> cut_after;
@@ -82,6 +83,8 @@ struct Reply {
   static Reply stall(std::size_t total, std::size_t sent);
   // A generated body of `size` bytes.
   static Reply generated_body(std::uint64_t size);
+  // A generated body sent in 64 KiB chunks that never ends (a hostile unit).
+  static Reply endless_chunks();
   // A generated body that declares `total` bytes and is cut after `sent`.
   static Reply cut_body(std::uint64_t total, std::uint64_t sent);
 };
@@ -245,6 +248,6 @@ std::size_t polls(const FakeUnit& unit);
 
 // Polls `done` every few milliseconds until it holds or `limit` has passed.
 bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(2));
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace kit

@@ -3,6 +3,8 @@
 // Answers "/getStatus" with the file's JSON (or a built-in Helix status),
 // prints "listening on HOST:PORT" once ready and runs until SIGINT or SIGTERM.
 // SIGHUP reads the file again, so a test can change what the unit plays.
+// SIGUSR1 turns a Helix hostile and back: "/getStatus" then answers a
+// chunked body that never ends (Reply::endless_chunks).
 // --routes adds the routes of a JSON file (see kit/fake_unit_files.hpp).
 // --log appends one JSON line per request as it is answered (its wall-clock
 // time in milliseconds, method, target, headers and body), written out at
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGHUP);
+  sigaddset(&stop, SIGUSR1);
   // Blocked before the server's thread starts, so only sigwait sees them.
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
@@ -158,8 +161,15 @@ int main(int argc, char** argv) {
       if (b_series_cgi.empty()) unit.fallback([](const kit::Request&) { return kit::Reply::text("OK"); });
     }
     std::cout << "listening on " << unit.host() << ":" << unit.port() << std::endl;
-    for (int signal = 0; sigwait(&stop, &signal) == 0 && signal == SIGHUP;)
+    bool hostile = false;
+    for (int signal = 0; sigwait(&stop, &signal) == 0 && (signal == SIGHUP || signal == SIGUSR1);) {
+      hostile = signal == SIGUSR1 && b_series_cgi.empty() && !hostile;
+      if (hostile) {
+        unit.route("/getStatus", kit::Reply::endless_chunks());
+        continue;
+      }
       if (auto again = b_series_cgi.empty() ? read_status() : read_b_series_status()) set(*again);
+    }
   } catch (const std::exception& e) {
     std::cerr << "fake_unit: " << e.what() << "\n";
     return 1;

@@ -20,7 +20,11 @@ TEST(PublicAddresses, PrivateReservedAndSpecialRangesAreNotPublic) {
                         "240.0.0.1", "255.255.255.255", "0.0.0.0", "0.1.2.3",
                         "::1", "::", "fe80::1", "fec0::1", "feff::1", "fc00::1", "fd12::1", "ff02::1",
                         "2001:db8::1", "::1.2.3.4", "::ffff:192.168.1.1", "64:ff9b::10.0.0.1",
-                        "::ffff:127.0.0.1", "64:ff9b::127.0.0.1"}) {
+                        "::ffff:127.0.0.1", "64:ff9b::127.0.0.1",
+                        // Addresses that carry a private IPv4 address to a translator, and Teredo.
+                        "2002:c0a8:101::1", "2002:7f00:1::", "2002:a00:1:ffff::", "64:ff9b:1::a00:1",
+                        "64:ff9b:1:ffff::7f00:1", "::ffff:0:7f00:1", "::ffff:0:c0a8:101", "2001::1",
+                        "2001:0:4136:e378:8000:63bf:3fff:fdd2"}) {
     EXPECT_FALSE(public_ip(a)) << a;
   }
 }
@@ -31,7 +35,9 @@ TEST(PublicAddresses, TheNeighboursOfEveryRangeArePublic) {
                         "1.1.1.1", "9.255.255.255", "11.0.0.0", "126.255.255.255", "128.0.0.0",
                         "192.167.255.255", "192.169.0.0", "203.0.114.7", "198.51.99.1",
                         "::ffff:100.128.0.1", "64:ff9b::100.128.0.1", "2001:db9::1", "2001:4860::8888",
-                        "fe00::1", "fb00::1", "::1:0:0:0:1", "64:ff9b:1::a00:1"}) {
+                        "fe00::1", "fb00::1", "::1:0:0:0:1",
+                        "2002:808:808::1", "2002:cb00:7207::", "64:ff9b:1::808:808", "::ffff:0:808:808",
+                        "2001:1::1", "2001:100::1", "2003::1", "64:ff9b:2::a00:1"}) {
     EXPECT_TRUE(public_ip(a)) << a;
   }
 }
@@ -70,7 +76,15 @@ TEST(AllowedUrls, HostsAreJudgedAfterTheUrlRulesRewroteThem) {
       {"file:///etc/passwd", false},
       {"data:image/png;base64,AAAA", false},
       {"javascript:alert(1)", false},
-      {"http:///a.png", false},
+      {"http:///a.png", true},  // the host is "a.png"
+      {"http:192.168.1.20/a.png", false},
+      {"http://203.0.114.7\\@127.0.0.1/x", true},
+      {"http://127.0.0.1\\@203.0.114.7/x", false},
+      {"http://[::1]:80@203.0.114.7/x", true},
+      {"http://203.0.114.7:80@[::1]/x", false},
+      {"http://[2002:7f00:1::]/a.png", false},
+      {"http://[2001::1]/a.png", false},
+      {"http://①②⑦.⓪.⓪.①/a.png", false},
   };
   for (const auto& c : cases) {
     const auto url = parse_web_url(c.url);
@@ -97,7 +111,7 @@ TEST(AllowedUrls, TheRequestedUrlCarriesTheRewrittenHost) {
       {"  http://0x01010101:81/a.png?x=1#f \n", "1.1.1.1", "http://1.1.1.1:81/a.png?x=1#f"},
       {"HTTPS://Pics.Example.COM/A.png", "pics.example.com", "https://pics.example.com/A.png"},
       {"http://16843009/", "1.1.1.1", "http://1.1.1.1/"},
-      {"http://[2001:DB9::1]/", "[2001:DB9::1]", "http://[2001:DB9::1]/"},
+      {"http://[2001:DB9::1]/", "[2001:db9::1]", "http://[2001:db9::1]/"},
       {"http://ex\tample.com/a", "example.com", "http://example.com/a"},
       {"http://u@127.0.0.1.Example:8/a", "127.0.0.1.example", "http://u@127.0.0.1.example:8/a"},
   };

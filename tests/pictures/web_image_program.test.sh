@@ -8,48 +8,15 @@
 # a private server and a proxy on 127.0.0.1 count what reaches them.
 # Usage: bash tests/pictures/web_image_program.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "${1:?usage: web_image_program.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: web_image_program.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+source "$(dirname "$0")/../shell/kit/window_prologue.sh"
+window_prologue "$@" --built "dorvane picture_server" --tools "WebKitWebDriver node ip"
 PUBLIC=203.0.114.7
 
-if [ "${DORVANE_PICTURE_TEST_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ]; then
-    echo "web_image_program.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node ip; do
-    command -v "$tool" >/dev/null || { echo "web_image_program.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "web_image_program.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_PICTURE_TEST_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 ip addr add "$PUBLIC/32" dev lo
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
 
 "$build/picture_server" "$PUBLIC" 80 >"$scratch/pictures.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do grep -q '^listening' "$scratch/pictures.log" && break; sleep 0.05; done
+within 300 grep -q '^listening' "$scratch/pictures.log" || fail "the picture server did not start: $(cat "$scratch/pictures.log")"
 PRIVATE_PORT=$(sed -n 's/^listening private=\([0-9]*\) proxy=[0-9]*$/\1/p' "$scratch/pictures.log")
 PROXY_PORT=$(sed -n 's/^listening private=[0-9]* proxy=\([0-9]*\)$/\1/p' "$scratch/pictures.log")
 [ -n "$PRIVATE_PORT" ] && [ -n "$PROXY_PORT" ] || fail "the picture server did not start: $(cat "$scratch/pictures.log")"
@@ -58,11 +25,9 @@ export PUBLIC PRIVATE_PORT
 # The driver hands its environment on to the program: a proxy for every
 # address but loopback, which the driver's own channel to the program takes.
 port=4444
-env http_proxy="http://127.0.0.1:$PROXY_PORT" https_proxy="http://127.0.0.1:$PROXY_PORT" \
-    HTTPS_PROXY="http://127.0.0.1:$PROXY_PORT" ALL_PROXY="http://127.0.0.1:$PROXY_PORT" \
-    all_proxy="http://127.0.0.1:$PROXY_PORT" no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost \
-    WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port http_proxy="http://127.0.0.1:$PROXY_PORT" https_proxy="http://127.0.0.1:$PROXY_PORT" \
+  HTTPS_PROXY="http://127.0.0.1:$PROXY_PORT" ALL_PROXY="http://127.0.0.1:$PROXY_PORT" \
+  all_proxy="http://127.0.0.1:$PROXY_PORT" no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 
 cat >"$scratch/drive.mjs" <<'EOF'
 // A minimal WebDriver client: one session for the program, scripts run in the page.
@@ -151,8 +116,9 @@ try {
   const declared = await load(pub('/declared-too-big'))
   expect('a declared 8388609 bytes is too big', without_time(declared), refused('The picture is too big.'))
   messages.push('The picture is too big.')
-  // The server sends no body for it: waiting for one would take the 15 s time-out.
-  expect('... at once, without waiting for a body', declared.ms < 10000, true)
+  // The server sends no body for it: waiting for one would take the 15 s
+  // time-out, which never ends early, so anything less did not wait.
+  expect('... at once, without waiting for a body', declared.ms < 15000, true)
   expect('exactly 8388608 bytes load', without_time(await load(pub('/exact'))), await direct('/exact'))
   await expect_refused('a redirect to a private literal', pub('/to-private'), "The picture couldn't be loaded.")
   await expect_refused('a redirect to a name of loopback', pub('/to-name'), "The picture couldn't be loaded.")

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <future>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <gtest/gtest.h>
 
 #include "commands/dispatch.hpp"
@@ -153,6 +156,74 @@ TEST_F(WebImageTest, PrivatePlacesAreNeverDialled) {
   EXPECT_EQ(private_server.connections_opened(), 0u);
 }
 
+// Every Location is read and judged like the first address. The overrides
+// send the names a looser reader would look up ("127.0.0.1." as a name, say)
+// to the picture server, so a hop that was followed would load the picture.
+TEST_F(WebImageTest, RedirectsAreReadAndJudgedLikeTheFirstAddress) {
+  const std::string pp = std::to_string(pictures.port());
+  const std::string p = std::to_string(private_server.port());
+  for (const char* name : {"127.0.0.1.", "127.0.0.1", "127.1.", "127.1", "2130706433.", "2130706433",
+                           "xn--evil-v4.test"})
+    settings.resolve.push_back(std::string(name) + ":" + pp + ":127.0.0.2");
+  struct Case {
+    std::string location;
+    Outcome want;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1.:" + pp + "/a.png", refused(UNREACHABLE)},
+      {"http://127.1.:" + pp + "/a.png", refused(UNREACHABLE)},
+      {"http://2130706433.:" + pp + "/a.png", refused(UNREACHABLE)},
+      {"http://[::ffff:7f00:1]:" + p + "/x", refused(UNREACHABLE)},
+      {"//127.0.0.1:" + p + "/x", refused(UNREACHABLE)},
+      {"\\\\127.0.0.1:" + p + "\\x", refused(UNREACHABLE)},
+      {"ftp://127.0.0.2/a.png", refused(UNREACHABLE)},
+      {"http://xn--evil-v4.test:" + pp + "/a.png", refused(UNREACHABLE)},
+      // Relative targets resolve against the address that sent them.
+      {"a.png", png()},
+      {"../../a.png", png()},
+      {"http:a.png", png()},
+      {"\\\\127.0.0.2:" + pp + "\\a.png", png()},
+  };
+  for (const auto& c : cases) {
+    pictures.server().clear_log();
+    pictures.server().route("/hop", kit::Reply::redirect(c.location));
+    expect(pictures.url("/hop"), c.want);
+    const std::vector<std::string> hop{"/hop"}, followed{"/hop", "/a.png"};
+    EXPECT_EQ(pictures.server().targets(), c.want.loaded ? followed : hop) << c.location;
+  }
+  EXPECT_EQ(private_server.connections_opened(), 0u);
+}
+
+// Forms that name a public host in the URL standard's reading even though a
+// private address appears in them: the picture loads from the public host.
+TEST_F(WebImageTest, TheHostIsTheOneTheUrlStandardReads) {
+  const std::string pp = std::to_string(pictures.port());
+  const std::string p = std::to_string(private_server.port());
+  for (const char* name : {"pics.test", "xn--evil-v4.test"})
+    settings.resolve.push_back(std::string(name) + ":" + pp + ":127.0.0.2");
+  kit::Reply picture;
+  picture.headers = {{"Content-Type", "image/png"}};
+  picture.body = std::string(kit::PNG_BYTES);
+  pictures.server().route("/@127.0.0.1:" + p + "/a.png", picture);
+  struct Case {
+    std::string url;
+    Outcome want;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.2:" + pp + "\\@127.0.0.1:" + p + "/a.png", png()},
+      {"http://[::1]:" + p + "@127.0.0.2:" + pp + "/a.png", png()},
+      {"http://127.0.0.1:" + p + "@127.0.0.2:" + pp + "/a.png", png()},
+      {"http:127.0.0.2:" + pp + "/a.png", png()},
+      {"http:\\\\127.0.0.2:" + pp + "\\a.png", png()},
+      {"http://\uFF50\uFF49\uFF43\uFF53.test:" + pp + "/a.png", png()},
+      {"http://pics\u3002test:" + pp + "/a.png", png()},
+      {"http://127.0.0.2:" + pp + "@127.0.0.1:" + p + "/x", refused(NOT_PUBLIC)},
+      {"http://xn--evil-v4.test:" + pp + "/a.png", refused(NOT_PUBLIC)},
+  };
+  for (const auto& c : cases) expect(c.url, c.want);
+  EXPECT_EQ(private_server.connections_opened(), 0u);
+}
+
 TEST_F(WebImageTest, HttpsLoadsUnderItsCaAndFailsWithoutIt) {
   expect(pictures.tls_url("/a.png"), png());
   EXPECT_EQ(pictures.tls_connections(), 1u);
@@ -176,6 +247,33 @@ TEST_F(WebImageTest, ASilentServerRunsIntoTheTimeOut) {
   pictures.server().route("/silent", kit::Reply::silence());
   settings.timeout = std::chrono::milliseconds(300);
   expect(pictures.url("/silent"), refused(UNREACHABLE));
+}
+
+// Why a chain stopped, as the log's debugging form shows it.
+TEST_F(WebImageTest, ARefusedOrAFifthRedirectIsUnreachableForItsReason) {
+  pictures.server().route("/hop", kit::Reply::redirect("http://127.0.0.1./x"));
+  auto why = [&](const std::string& url) {
+    auto loaded = boost::asio::co_spawn(io.executor(), web_images::load(*http, url, settings),
+                                        boost::asio::use_future)
+                      .get();
+    return loaded ? std::string("loaded") : loaded.error().debug();
+  };
+  EXPECT_EQ(why(pictures.url("/hop")), "Unreachable(NotPublic)");
+  EXPECT_EQ(why(pictures.url("/redirect/5")), "Unreachable(too many redirects)");
+  EXPECT_EQ(why(pictures.url("/redirect/4")), "loaded");
+}
+
+TEST_F(WebImageTest, RedirectsShareTheOneTimeOut) {
+  kit::Reply slow_hop = kit::Reply::redirect("/slow-picture");
+  slow_hop.delay = std::chrono::milliseconds(300);
+  kit::Reply slow_picture;
+  slow_picture.headers = {{"Content-Type", "image/png"}};
+  slow_picture.body = std::string(kit::PNG_BYTES);
+  slow_picture.delay = std::chrono::milliseconds(300);
+  pictures.server().route("/slow-hop", slow_hop);
+  pictures.server().route("/slow-picture", slow_picture);
+  settings.timeout = std::chrono::milliseconds(450);
+  expect(pictures.url("/slow-hop"), refused(UNREACHABLE));
 }
 
 TEST_F(WebImageTest, WithoutTheOutsideLayerNothingIsLoaded) {

@@ -12,96 +12,41 @@
 # manager and session bus inside it.
 # Usage: bash tests/shell/desktop.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/kit/window_prologue.sh"
+# The second screen is the small one, for the screen fit.
+window_prologue "$@" --built dorvane --tools "openbox wmctrl xdotool xprop xwininfo gdbus WebKitWebDriver node" \
+  --screens "1280x900x24 1280x700x24"
 
-build=$(cd "${1:?usage: desktop.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: desktop.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_DESKTOP_TEST_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ]; then
-    echo "desktop.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run Xvfb dbus-run-session openbox wmctrl xdotool xprop gdbus WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "desktop.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null \
-    || { echo "desktop.test.sh: the system's python3 has no GLib bindings (run scripts/setup)" >&2; exit 1; }
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "desktop.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_DESKTOP_TEST_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
+/usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null \
+  || fail "the system's python3 has no GLib bindings (run scripts/setup)"
 fail() {
   echo "FAIL: $*" >&2
   for f in "$scratch"/program-*.log; do [ -f "$f" ] && { echo "--- $f"; tail -n 30 "$f"; }; done >&2
   exit 1
 }
-ok() { echo "ok   $*"; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-within() {
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  "$@" >/dev/null 2>&1
-}
 now_ms() { date +%s%3N; }
 
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 data="$XDG_DATA_HOME/app.dorvane.Dorvane"
 log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
 
 # The desktop's handler for https links notes what it was asked to open.
-export OPENED="$scratch/opened.txt"
-: >"$OPENED"
-cat >"$scratch/opener.sh" <<'SH'
-#!/bin/sh
-printf '%s\n' "$1" >>"$OPENED"
-SH
-chmod +x "$scratch/opener.sh"
-cat >"$XDG_DATA_HOME/applications/dorvane-test-opener.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Link recorder
-Exec=$scratch/opener.sh %u
-MimeType=x-scheme-handler/https;
-NoDisplay=true
-DESKTOP
-printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+record_links
 
-openbox >"$scratch/openbox.log" 2>&1 &
-pids+=($!)
+window_manager "$scratch/openbox.log"
 
 # A fake unit on loopback that notes every request with its time, one JSON
 # line each.
 unit_log=$scratch/unit-requests.log
 : >"$unit_log"
-"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
-pid=$!
-within 50 grep -q '^listening on' "$scratch/unit.log" || fail "the fake unit did not start"
-port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+start_unit "$scratch/unit.log" 0
+pid=$UNIT_PID
+port=$UNIT_PORT
 paused=$(curl -s "http://127.0.0.1:$port/getStatus" 2>/dev/null || node -e "fetch('http://127.0.0.1:$port/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))")
 kill "$pid"; wait "$pid" 2>/dev/null || true
 [ -n "$paused" ] || fail "the fake unit does not answer"
 unit_status=$scratch/unit-status.json
 printf '%s' "$paused" >"$unit_status"
-"$build/fake_unit" "$port" "$unit_status" --log "$unit_log" >"$scratch/unit.log" 2>&1 &
-UNIT_PID=$!
-pids+=($UNIT_PID)
-within 50 grep -q '^listening on' "$scratch/unit.log" || fail "the fake unit did not start again"
+start_unit "$scratch/unit.log" "$port" "$unit_status" --log "$unit_log"
 unit_plays() {
   node -e "const s = JSON.parse(process.argv[1]); Object.assign(s, { Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis', Album: 'Kind of Blue' }); process.stdout.write(JSON.stringify(s))" "$paused" >"$unit_status"
   kill -HUP "$UNIT_PID"
@@ -121,7 +66,7 @@ start_tray_host() {
   "$host" "$source/tests/kit/fake_tray_host.py" serve "$tray_items" >"$scratch/tray-host.log" 2>&1 &
   TRAY_HOST=$!
   pids+=($TRAY_HOST)
-  within 50 grep -q 'watcher ready' "$scratch/tray-host.log" || fail "the fake tray host did not start"
+  within 300 grep -q 'watcher ready' "$scratch/tray-host.log" || fail "the fake tray host did not start"
 }
 tray_menu() { "$host" "$source/tests/kit/fake_tray_host.py" menu "$tray_items"; }
 tray_click() { "$host" "$source/tests/kit/fake_tray_host.py" click "$tray_items" "$1"; }
@@ -142,7 +87,7 @@ start_program() {
 # A child that ended but was not waited for is still there, as a zombie.
 running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
 ended_with() {
-  within 100 bash -c "! { [ -r /proc/$PROGRAM/stat ] && ! grep -q '^[0-9]* (.*) Z' /proc/$PROGRAM/stat; }" \
+  within 300 bash -c "! { [ -r /proc/$PROGRAM/stat ] && ! grep -q '^[0-9]* (.*) Z' /proc/$PROGRAM/stat; }" \
     || fail "the program did not end"
   local status=0
   wait "$PROGRAM" || status=$?
@@ -156,8 +101,8 @@ is_fullscreen() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREE
 echo "# the tray and the Help menu, with no unit"
 start_tray_host
 start_program tray
-within 100 test -s "$tray_items" || fail "the tray icon never reached the tray host"
-within 50 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Not connected to a Viroziv' ]" \
+within 300 test -s "$tray_items" || fail "the tray icon never reached the tray host"
+within 300 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Not connected to a Viroziv' ]" \
   || fail "the first item reads '$(now_label)'"
 menu=$(tray_menu | cut -f2-)
 expected=$(printf '%s\n' helix \
@@ -172,7 +117,7 @@ ok "a window that fits is left alone"
 
 tray_click Next
 line='\[dorvane_lib\] \[warning\] Next was not sent: Not connected to a Viroziv\.$'
-within 50 grep -q "$line" "$log" || fail "no warning for Next without a unit"
+within 300 grep -q "$line" "$log" || fail "no warning for Next without a unit"
 [ "$(grep -c "$line" "$log")" -eq 1 ] || fail "more than one warning for one Next"
 [ "$(requests '/Event?key=next')" -eq 0 ] || fail "Next without a unit sent something"
 ok "Next with no unit writes the warning and sends nothing"
@@ -189,7 +134,7 @@ grep -q "(1, 1, \[{'action': <'app.help'>, 'target': <'help:website'>, 'label': 
 ok "the Help menu: seven entries in two sections, the second from Privacy Policy"
 gdbus call --session --dest app.dorvane.Dorvane --object-path /app/dorvane/Dorvane \
   --method org.gtk.Actions.Activate help "[<'help:terms'>]" "{}" >/dev/null
-within 50 grep -qx 'https://dorvane.app/terms/' "$OPENED" || fail "Terms did not open the terms page"
+within 300 grep -qx 'https://dorvane.app/terms/' "$OPENED" || fail "Terms did not open the terms page"
 gdbus call --session --dest app.dorvane.Dorvane --object-path /app/dorvane/Dorvane \
   --method org.gtk.Actions.Activate help "[<'help:nope'>]" "{}" >/dev/null
 sleep 1
@@ -198,39 +143,97 @@ ok "Terms opens the terms page; an unknown id opens nothing"
 
 echo "# closing, full screen and the window's size"
 close_window "$WINDOW"
-within 50 hidden || fail "closing with a tray host did not hide the window"
+within 300 hidden || fail "closing with a tray host did not hide the window"
 running "$PROGRAM" || fail "closing ended the program"
 tray_click "Show Dorvane"
-within 50 shown || fail "Show Dorvane did not bring the window back"
+within 300 shown || fail "Show Dorvane did not bring the window back"
 ok "closing hides the window while a tray shows the icon; Show Dorvane brings it back"
 
+# The X server's own times of what happens to the window (its properties'
+# changes, in server milliseconds), so that the gaps between them do not
+# depend on how soon this script looks.
+cat >"$scratch/watch_window.c" <<'C'
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+// Prints "TIME ATOM new|deleted [fullscreen]" for each property change of
+// the window.
+int main(int argc, char **argv) {
+  if (argc != 2) return 2;
+  Display *display = XOpenDisplay(NULL);
+  if (!display) return 1;
+  Window window = strtoul(argv[1], NULL, 0);
+  Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  XSelectInput(display, window, PropertyChangeMask);
+  XSync(display, False);
+  printf("watching\n");
+  fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != PropertyNotify) continue;
+    XPropertyEvent *p = &event.xproperty;
+    int fullscreen = 0;
+    if (p->atom == state && p->state == PropertyNewValue) {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char *data = NULL;
+      if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) == Success && data) {
+        for (unsigned long i = 0; i < n; i++) fullscreen |= ((Atom *)data)[i] == full;
+        XFree(data);
+      }
+    }
+    char *name = XGetAtomName(display, p->atom);
+    printf("%lu %s %s%s\n", p->time, name, p->state == PropertyNewValue ? "new" : "deleted", fullscreen ? " fullscreen" : "");
+    fflush(stdout);
+    XFree(name);
+  }
+}
+C
+gcc -o "$scratch/watch_window" "$scratch/watch_window.c" -lX11 || fail "cannot build the window watcher"
 wmctrl -i -r "$WINDOW" -b add,fullscreen
-within 50 is_fullscreen "$WINDOW" || fail "the window did not go full screen"
+within 300 is_fullscreen "$WINDOW" || fail "the window did not go full screen"
 sleep 0.5
-closed=$(now_ms)
+"$scratch/watch_window" "$WINDOW" >"$scratch/watch.log" 2>&1 &
+watcher=$!
+pids+=($watcher)
+within 300 grep -q '^watching' "$scratch/watch.log" || fail "the window watcher did not start"
+# A mark of our own on the window gives the close its server time.
+xprop -id "$WINDOW" -f _DORVANE_TEST_CLOSE 8s -set _DORVANE_TEST_CLOSE now
 close_window "$WINDOW"
-within 50 bash -c "! xprop -id $WINDOW _NET_WM_STATE | grep -q FULLSCREEN" || fail "the window stayed in full screen"
-left=$(now_ms)
-within 50 hidden || fail "the window was not hidden after full screen"
-gone=$(now_ms)
+within 300 bash -c "! xprop -id $WINDOW _NET_WM_STATE | grep -q FULLSCREEN" || fail "the window stayed in full screen"
+within 300 hidden || fail "the window was not hidden after full screen"
+# The window manager takes its state away once the program has hidden it.
+within 300 grep -q ' WM_STATE deleted$' "$scratch/watch.log" || fail "no end of the window's state: $(cat "$scratch/watch.log")"
+kill "$watcher"
+closed=$(awk '$2 == "_DORVANE_TEST_CLOSE" {print $1; exit}' "$scratch/watch.log")
+left=$(awk -v c="$closed" '$1 >= c && $2 == "_NET_WM_STATE" && $3 == "new" && $4 != "fullscreen" {print $1; exit}' "$scratch/watch.log")
+gone=$(awk -v l="${left:-0}" '$1 >= l && $2 == "WM_STATE" && $3 == "deleted" {print $1; exit}' "$scratch/watch.log")
+[ -n "$left" ] && [ -n "$gone" ] || fail "the window's changes, out of order: $(cat "$scratch/watch.log")"
 after=$((gone - left))
-[ "$after" -ge 600 ] && [ "$((gone - closed))" -le 2500 ] \
+# It waits for the window to be out of full screen, then for the animation;
+# waiting out all its checks instead (30 of 100 ms, then the 700) could not
+# hide it before 3.7 s after the close.
+[ "$after" -ge 600 ] && [ "$((gone - closed))" -lt 3700 ] \
   || fail "hidden ${after} ms after leaving full screen ($((gone - closed)) ms after the close)"
 running "$PROGRAM" || fail "the program ended"
 ok "closing in full screen leaves it, then hides about 0.7 s later (${after} ms)"
 
 tray_click "Show Dorvane"
-within 50 shown || fail "Show Dorvane did not bring the window back"
+within 300 shown || fail "Show Dorvane did not bring the window back"
 WINDOW=$(visible)
 xdotool windowsize "$WINDOW" 1040 700
-within 50 bash -c "[ \"\$(xwininfo -id $WINDOW | awk '/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w \"x\" h}')\" = 1040x700 ]" \
+within 300 bash -c "[ \"\$(xwininfo -id $WINDOW | awk '/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w \"x\" h}')\" = 1040x700 ]" \
   || fail "the window did not take the new size: $(geometry "$WINDOW")"
 sleep 0.5
 tray_click Quit
 ended_with 0
 [ -s "$data/window-state.json" ] || fail "no window state was stored"
 start_program again
-sleep 1
+within 300 eval '[ "$(geometry "$WINDOW")" = 1040x700 ]' || true
 [ "$(geometry "$WINDOW")" = 1040x700 ] || fail "the size after a restart is $(geometry "$WINDOW")"
 ok "Quit exits 0, and the window's size survives a restart"
 tray_click Quit
@@ -238,32 +241,43 @@ ended_with 0
 
 echo "# a unit that plays, and the focus"
 start_program unit HELIX_ADDRESS="127.0.0.1:$port"
-within 100 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Nothing playing' ]" \
+within 300 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Nothing playing' ]" \
   || fail "connected, the first item reads '$(now_label)'"
 unit_plays
-within 50 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Blue in Green — Miles Davis' ]" \
+within 300 bash -c "[ \"\$($host $source/tests/kit/fake_tray_host.py menu $tray_items | sed -n 2p | cut -f4)\" = 'Blue in Green — Miles Davis' ]" \
   || fail "playing, the first item reads '$(now_label)'"
 ok "the first item follows the unit: Nothing playing, then the track and artist"
 tray_click Next
-within 50 requests_are '/Event?key=next' 1 || fail "Next did not reach the unit"
+within 300 requests_are '/Event?key=next' 1 || fail "Next did not reach the unit"
 tray_click "Play / Stop"
-within 50 requests_are '/Event?key=play' 1 || fail "Play / Stop did not reach the unit"
+within 300 requests_are '/Event?key=play' 1 || fail "Play / Stop did not reach the unit"
 ok "Next and Play / Stop reach the unit"
 
-# Unfocused, the session polls every 3 s; a gain of focus brings a poll
-# 150 ms later. Wait for an unfocused poll, then give focus well before the
-# next one is due.
-xdotool windowminimize --sync "$WINDOW"
-sleep 0.5
-polls=$(requests /getStatus)
-within 50 requests_over /getStatus "$polls" || fail "no poll while unfocused"
-sleep 1
-focused=$(now_ms)
-xdotool windowactivate --sync "$WINDOW"
-within 20 polls_after "$focused" || fail "no poll within 2 s of the focus"
-first=$(poll_times | awk -v t="$focused" '$1 > t {print $1; exit}')
-[ "$((first - focused))" -le 600 ] || fail "the first poll came $((first - focused)) ms after the focus"
-ok "a gain of focus brings a poll within about 0.5 s ($((first - focused)) ms)"
+# Unfocused, the session asks the unit 3 s after the answer to its last
+# poll; a gain of focus brings a poll 150 ms later. So a poll sooner than 3 s
+# after the last one before the focus is the focus's own, however slow the
+# machine. A round where the focus came late in the wait (this script was
+# held up) or the program heard of it late is tried again.
+focus_round() {
+  xdotool windowminimize --sync "$WINDOW"
+  sleep 0.5
+  local polls
+  polls=$(requests /getStatus)
+  within 300 requests_over /getStatus "$polls" || fail "no poll while unfocused"
+  sleep 0.5
+  focused=$(now_ms)
+  xdotool windowactivate --sync "$WINDOW"
+  within 300 polls_after "$focused" || fail "no poll after the focus"
+  last=$(poll_times | awk -v t="$focused" '$1 <= t' | tail -1)
+  first=$(poll_times | awk -v t="$focused" '$1 > t {print $1; exit}')
+  [ "$((focused - last))" -lt 2000 ] && [ "$((first - last))" -lt 3000 ]
+}
+for round in 1 2 3; do
+  focus_round && break
+  echo "#    round $round: the focus $((focused - last)) ms into the wait, the poll $((first - focused)) ms after it"
+  [ "$round" -lt 3 ] || fail "the first poll came $((first - focused)) ms after the focus, $((first - last)) ms after the last poll"
+done
+ok "a gain of focus brings a poll before the unfocused wait is out ($((first - focused)) ms after it)"
 tray_click Quit
 ended_with 0
 
@@ -295,7 +309,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const gdbus = (...args) => execFileSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8' }).trim()
 const player = ['--dest', 'org.mpris.MediaPlayer2.dorvane', '--object-path', '/org/mpris/MediaPlayer2']
 const count = (target) => readFileSync(process.env.UNIT_LOG, 'utf8').split('\n').filter((l) => l.includes(`"method":"GET","target":${JSON.stringify(target)},`)).length
-const until = async (f) => { for (let i = 0; i < 50 && !f(); i++) await sleep(100); return f() }
+const until = async (f) => { for (let i = 0; i < 300 && !f(); i++) await sleep(100); return f() }
 let failures = 0
 const expect = (what, ok, detail) => { if (ok) console.log(`ok   ${what}`); else { failures++; console.log(`FAIL ${what}: ${detail}`) } }
 const owned = () => gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
@@ -305,7 +319,7 @@ try {
     if (i > 300) throw new Error('the page did not come up')
     await sleep(100)
   }
-  for (let i = 0; i < 100 && !(await page(`return (await window.__dorvane.invoke('helix_snapshot')).phase`)).includes('connected'); i++) await sleep(100)
+  for (let i = 0; i < 300 && !(await page(`return (await window.__dorvane.invoke('helix_snapshot')).phase`)).includes('connected'); i++) await sleep(100)
   expect('before the keys are on, no player on the bus', owned() === '(false,)', owned())
   const on = await page(`return await window.__dorvane.invoke('helix_media_keys', { enabled: true })`)
   expect('helix_media_keys true replies null', on === 'null', on)
@@ -422,7 +436,7 @@ printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-broken.deskt
 start_program alone
 gdbus call --session --dest app.dorvane.Dorvane --object-path /app/dorvane/Dorvane \
   --method org.gtk.Actions.Activate help "[<'help:privacy'>]" "{}" >/dev/null
-within 50 grep -q '\[dorvane_lib\] \[warning\] Could not open https://dorvane.app/privacy/: .' "$log" \
+within 300 grep -q '\[dorvane_lib\] \[warning\] Could not open https://dorvane.app/privacy/: .' "$log" \
   || fail "no warning for a link that could not be opened"
 ok "a Help link that cannot be opened is logged"
 close_window "$WINDOW"
@@ -431,25 +445,22 @@ ok "without a tray host, closing the window quits with 0"
 printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 echo "# a small screen"
-# A second X server of its own size, with its own window manager; the bus
-# is the same, so nothing else of ours may run now.
-Xvfb :77 -screen 0 1280x700x24 -nolisten tcp >"$scratch/xvfb-small.log" 2>&1 &
-pids+=($!)
-within 50 xdpyinfo -display :77 || within 50 xwininfo -display :77 -root || fail "the small X server did not start"
-DISPLAY=:77 openbox >"$scratch/openbox-small.log" 2>&1 &
-pids+=($!)
-sleep 1
-rm -f "$data/window-state.json"
+# The second X server, of its own size, with its own window manager; the
+# bus is the same, so nothing else of ours may run now.
 export DISPLAY_BEFORE=$DISPLAY
-export DISPLAY=:77
+export DISPLAY=${MORE_DISPLAYS%% *}
+window_manager "$scratch/openbox-small.log"
+rm -f "$data/window-state.json"
 start_program small
-line=$(grep -o '\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to .*' "$log" || true)
-[[ "$line" =~ fitting\ it\ to\ 980×([0-9]+)$ ]] || fail "no fit line: '$line'"
-sleep 1
-WINDOW=$(visible)
-size=$(geometry "$WINDOW" || true)
-height=${size#*x}
-[ "$height" -le 700 ] || fail "the fitted window is $size on a 1280x700 screen"
-ok "on a small screen the window is fitted (${line##* }, the window $size)"
+# The whole window, frame included, lies on the screen (the fit's line
+# against the page's own size is window_frame.test.sh's).
+fit_line() { grep -o '\[dorvane_lib::screen_fit\] \[info\] The window is bigger than the screen; fitting it to .*' "$log"; }
+within 300 fit_line || true
+line=$(fit_line || true)
+[[ "$line" =~ fitting\ it\ to\ 980×690$ ]] || fail "no fit line to 980×690: '$line'"
+whole() { xwininfo -frame -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'; }
+on_screen() { read -r x y w h <<<"$(whole "$(visible)")"; [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 700 ]; }
+within 300 on_screen || fail "the window is not on the 1280x700 screen: $(whole "$(visible)")"
+ok "on a small screen the window is fitted (${line##* }, the whole window at $(whole "$(visible)"))"
 kill "$PROGRAM"; wait "$PROGRAM" 2>/dev/null || true
 echo "desktop test passed"

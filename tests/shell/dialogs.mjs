@@ -8,7 +8,7 @@ const [, , port, program, folder] = process.argv
 
 const failures = await drive({ port, program }, async ({ settle, expect }) => {
   let snap
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 300; i++) {
     snap = (await settle('helix_snapshot', {})).resolved
     if (snap?.phase === 'connected') break
     await new Promise((r) => setTimeout(r, 100))

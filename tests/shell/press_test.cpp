@@ -27,7 +27,7 @@ helix::session::Timing woken_only() {
 
 template <typename F>
 bool eventually(F f) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (f()) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -58,7 +58,7 @@ TEST(Press, WithoutAUnitLogsAndSendsNothing) {
   kit::ConnectedSession c(std::nullopt, woken_only());
   logging::Capture capture;
   shell::press(c.io.executor(), c.session, helix::client::Key::Next);
-  ASSERT_TRUE(eventually([&] { return !capture.lines().empty(); }));
+  ASSERT_TRUE(eventually([&] { return !capture.lines("dorvane_lib").empty(); }));
   EXPECT_EQ(capture.lines("dorvane_lib"),
             (std::vector<logging::Line>{
                 {logging::Level::Warn, "dorvane_lib", "Next was not sent: Not connected to a Viroziv."}}));

@@ -4,68 +4,41 @@
 # frame comes up for the unit in HELIX_ADDRESS, its Play reaches the unit,
 # losing the unit shows the lost banner over the dimmed player and finding it
 # again takes it away, a rescan from the device menu brings the connection
-# screen, and its address form connects again. Leaves a screenshot in
-# BUILD_DIR/ui-frame.png.
+# screen, and its address form connects again; at every width from 768 px
+# each library tab is whole and taken by a click at its centre. Leaves a
+# screenshot in BUILD_DIR/ui-frame.png, and the window at 768, 980 and 1280 px
+# in both themes in BUILD_DIR/ui-shots/window-helix-library-*.png.
 #
 # The program only ever runs inside a fresh network namespace with nothing
 # but loopback (../shared/tools/isolated), with its own X server and session
 # bus inside it.
 # Usage: bash tests/shell/ui_frame.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/kit/window_prologue.sh"
+# A screen with room for a window 1280 px wide.
+window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node xdotool import" --screens 1600x1000x24
 
-build=$(cd "${1:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: ui_frame.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_UI_FRAME_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
-    echo "ui_frame.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "ui_frame.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "ui_frame.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_UI_FRAME_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
+# The fake unit, started again on the same port when the test brings it back:
+# a Helix with a disc, a card and the radio (all five tabs), whose lists answer
+# so the frame shows them without a notice.
+cat >"$scratch/status.json" <<'JSON'
+{"version":"2.4.1","zone":"Main","zones":["Main","Kitchen"],"Source":"CD","Volume":30,"Playing":0,"SDMounted":1,
+ "cdReady":1,"artFlag":0,"qfd":0,"ip":"127.0.0.1","breadcrumbs":"Internet Radio"}
+JSON
+cat >"$scratch/routes.json" <<'JSON'
+{
+  "/vTunerTop": {"json": [{"name": "Jazz", "type": "dir"}, "Radio One"]},
+  "/getTracks": {"json": ["So What", "Freddie Freeloader", "Blue in Green", "All Blues", "Flamenco Sketches"]},
+  "/getFiles?path=/sdcard": {"json": [{"name": "Live", "type": 2}, {"name": "01 Opening.flac", "type": 1}]},
+  "/getGenericSettings": {"genericSettings": {}}
 }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_CONFIG_HOME"
-
-# The fake unit, started again on the same port when the test brings it back.
+JSON
 export UNIT_LOG="$scratch/requests.log"
-start_unit() {
-  "$build/fake_unit" "$1" --log "$UNIT_LOG" >"$scratch/unit.out" 2>&1 &
-  UNIT_PID=$!
-  pids+=($UNIT_PID)
-  for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
-  grep -q '^listening on' "$scratch/unit.out" || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
-}
-start_unit 0
-UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.out")
-[ -n "$UNIT_PORT" ] || fail "no port from the fake unit: $(cat "$scratch/unit.out")"
-export UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+start_unit "$scratch/unit.out" 0 "$scratch/status.json" --routes "$scratch/routes.json" --log "$UNIT_LOG"
+export UNIT_PORT HELIX_ADDRESS=$UNIT_ADDRESS
 
 port=4445
-WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port
 
 # The driver asks the shell for each step; the shell stops and starts the unit.
 mkfifo "$scratch/ask" "$scratch/answer"
@@ -73,7 +46,8 @@ cat >"$scratch/drive.mjs" <<'EOF'
 import { execFileSync } from 'node:child_process'
 import { readFileSync, writeFileSync, openSync, closeSync } from 'node:fs'
 
-const [, , port, program, screenshot, ask, answer] = process.argv
+const [, , port, program, screenshot, ask, answer, rows, shots] = process.argv
+const { allReachable, tabRow, windowShots } = await import(rows)
 const base = `http://127.0.0.1:${port}`
 const call = async (method, path, body) => {
   const r = await fetch(base + path, {
@@ -167,6 +141,15 @@ try {
   await until('the address form connects again', `document.querySelector('[role="tablist"]')`, 30)
   await new Promise((r) => setTimeout(r, 800))
   execFileSync('/usr/bin/import', ['-window', 'root', screenshot])
+
+  const t = { page, call, session: id }
+  const widths = [768, 900, 980, 1100]
+  const names = await page(`return [...document.querySelectorAll('[role="tablist"] [role="tab"]')].map((e) => e.innerText.trim())`)
+  const seen = JSON.stringify(await tabRow(t, widths))
+  if (seen !== JSON.stringify(allReachable(widths, names))) throw new Error(`the library tabs at ${widths.join(', ')} px: ${seen}`)
+  console.log(`ok   every library tab whole, on top and taken by a click at ${widths.join(', ')} px`)
+  await windowShots(t, 'helix', shots, 'cd')
+  console.log('ok   the window at 768, 980 and 1280 px, dark and light')
 } catch (e) {
   failed = true
   console.log(`FAIL ${e.message}`)
@@ -177,13 +160,15 @@ try {
 process.exit(failed ? 1 : 0)
 EOF
 
-node "$scratch/drive.mjs" $port "$build/dorvane" "$build/ui-frame.png" "$scratch/ask" "$scratch/answer" &
+mkdir -p "$scratch/ui-shots" "$build/ui-shots"
+node "$scratch/drive.mjs" $port "$build/dorvane" "$scratch/ui-frame.png" "$scratch/ask" "$scratch/answer" \
+  "$source/tests/shell/ui_rows.mjs" "$scratch/ui-shots" &
 driver=$!
 pids+=($driver)
 while read -r word <"$scratch/ask"; do
   case "$word" in
     stop) kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true ;;
-    start) start_unit "$UNIT_PORT" ;;
+    start) start_unit "$scratch/unit.out" "$UNIT_PORT" "$scratch/status.json" --routes "$scratch/routes.json" --log "$UNIT_LOG" ;;
     end) break ;;
   esac
   echo done >"$scratch/answer"
@@ -191,5 +176,6 @@ done
 status=0
 wait "$driver" || status=$?
 [ "$status" -eq 0 ] || fail "driving the frame (the unit saw: $(tail -5 "$UNIT_LOG" 2>/dev/null | tr '\n' ' '))"
-[ -s "$build/ui-frame.png" ] || fail "no screenshot"
+keep_shots ui-frame.png ui-frame-lost.png
+keep_shots ui-shots/window-helix-library-{dark,light}-{768,980,1280}.png
 echo "ui frame test passed; screenshots: $build/ui-frame.png, $build/ui-frame-lost.png"

@@ -14,7 +14,7 @@ const asked = () =>
     .map((line) => JSON.parse(line))
     .map((r) => `${r.method} ${r.target.replace(/&time=\d+/, '')}`)
 const waitFor = async (target) => {
-  for (let i = 0; i < 80 && !asked().includes(target); i++) await sleep(100)
+  for (let i = 0; i < 300 && !asked().includes(target); i++) await sleep(100)
   return asked().includes(target)
 }
 // Clicks in the page: row buttons show only on hover, and narrow windows

@@ -11,42 +11,8 @@
 # bus inside it.
 # Usage: bash tests/shell/ui_now_playing.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "${1:?usage: ui_now_playing.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: ui_now_playing.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_UI_NOW_PLAYING_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
-    echo "ui_now_playing.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "ui_now_playing.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "ui_now_playing.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_UI_NOW_PLAYING_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_CONFIG_HOME"
+source "$(dirname "$0")/kit/window_prologue.sh"
+window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node"
 
 # The unit plays a track from its card, with a cover it serves itself; the
 # driver rewrites the status file and sends the unit SIGHUP when it should stop.
@@ -59,12 +25,8 @@ cat >"$scratch/status.json" <<'JSON'
  "SDMounted":1,"cdReady":0,"artFlag":1,"artUrl":"/cover.png","qfd":0,"ip":"127.0.0.1",
  "Track":"Dancing Queen","Artist":"ABBA","Album":"Arrival"}
 JSON
-"$build/fake_unit" 0 "$scratch/status.json" --routes "$scratch/routes.json" --log "$scratch/asked.log" \
-  >"$scratch/unit.out" 2>&1 &
-unit=$!
-pids+=($unit)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
-grep -q '^listening on' "$scratch/unit.out" || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
+start_unit "$scratch/unit.out" 0 "$scratch/status.json" --routes "$scratch/routes.json" --log "$scratch/asked.log"
+unit=$UNIT_PID
 
 cat >"$scratch/drive.mjs" <<'EOF'
 import { writeFileSync } from 'node:fs'
@@ -120,9 +82,7 @@ process.exit(failures ? 1 : 0)
 EOF
 
 port=4448
-HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/unit.out") \
-  WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port HELIX_ADDRESS="$UNIT_ADDRESS"
 node "$scratch/drive.mjs" $port "$build/dorvane" "$source/tests/shell/drive.mjs" "$scratch/status.json" "$unit" \
   || fail "the now-playing column (the unit saw: $(tail -5 "$scratch/asked.log" | tr '\n' ' '))"
 echo "ui now playing test passed"

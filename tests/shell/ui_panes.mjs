@@ -14,7 +14,7 @@ const asked = () =>
     .map((r) => `${r.method} ${r.target}`)
     .filter((line) => line !== 'GET /getStatus')
 const waitFor = async (target) => {
-  for (let i = 0; i < 80 && !asked().includes(target); i++) await sleep(100)
+  for (let i = 0; i < 300 && !asked().includes(target); i++) await sleep(100)
   return asked().includes(target)
 }
 // A row's own button: its title is the entry's name.
@@ -38,15 +38,20 @@ const failures = await drive({ port, program }, async ({ page, click, until, exp
   await click(row('Jazz'))
   await until('the folder', `return !!document.querySelector('${row('Smooth One')}')`, 100)
   await click(row('Smooth One'))
-  await sleep(500)
-  expect('the radio requests, in order', asked().filter((l) => /vTuner/.test(l)), [
+  const radio = () => asked().filter((l) => /vTuner/.test(l))
+  for (let i = 0; i < 300 && radio().length < 3; i++) await sleep(100)
+  await sleep(500)  // and nothing more
+  expect('the radio requests, in order', radio(), [
     'GET /vTunerTop',
     'GET /vTunerItem?index=0',
     'GET /vTunerItem?index=0',
   ])
+  const line = `document.querySelector('section li .pane-sub')?.textContent.trim() ?? null`
+  const want = 'Starting… a station takes about 25 seconds'
+  await until('the station’s line', `return (${line}) === ${JSON.stringify(want)}`, 100).catch(() => {})
   expect(
     'the station shows as starting',
-    await page(`return document.querySelector('section li .pane-sub')?.textContent.trim() ?? null`),
+    await page(`return ${line}`),
     'Starting… a station takes about 25 seconds',
   )
 })

@@ -11,42 +11,8 @@
 # bus inside it.
 # Usage: bash tests/shell/ui_settings.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "${1:?usage: ui_settings.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: ui_settings.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_UI_SETTINGS_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/fake_unit" ]; then
-    echo "ui_settings.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node; do
-    command -v "$tool" >/dev/null || { echo "ui_settings.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "ui_settings.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_UI_SETTINGS_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_CONFIG_HOME"
+source "$(dirname "$0")/kit/window_prologue.sh"
+window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node"
 
 cat >"$scratch/routes.json" <<'EOF'
 {
@@ -54,17 +20,12 @@ cat >"$scratch/routes.json" <<'EOF'
 }
 EOF
 export UNIT_LOG="$scratch/requests.log"
-"$build/fake_unit" 0 --routes "$scratch/routes.json" --log "$UNIT_LOG" >"$scratch/unit.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.out" && break; sleep 0.05; done
-UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.out")
-[ -n "$UNIT_PORT" ] || fail "the fake unit did not start: $(cat "$scratch/unit.out")"
-export UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+start_unit "$scratch/unit.out" 0 --routes "$scratch/routes.json" --log "$UNIT_LOG"
+export UNIT_PORT HELIX_ADDRESS=$UNIT_ADDRESS
 if command -v xclip >/dev/null; then export CLIPBOARD=1; else echo "xclip is missing: the clipboard is not checked"; fi
 
 port=4446
-WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port
 
 cat >"$scratch/drive.mjs" <<'EOF'
 import { execFileSync } from 'node:child_process'

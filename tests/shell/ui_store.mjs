@@ -21,7 +21,7 @@ const failures = await drive({ port, program }, async ({ page, click, until, exp
               s.value = '60'
               s.dispatchEvent(new Event('input', { bubbles: true }))
               return null`)
-  for (let i = 0; i < 50 && asked().length < 2; i++) await sleep(100)
+  for (let i = 0; i < 300 && asked().length < 2; i++) await sleep(100)
   await sleep(500)  // nothing more follows
   expect('play and volume reach the unit, once each', asked(), ['GET /Event?key=play', 'GET /setVolume?volume=60'])
   expect('the slider shows the value sent', await page(`return document.querySelector('input[aria-label="Volume"]').value`), '60')

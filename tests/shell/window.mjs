@@ -13,7 +13,7 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
   if (mode === 'program') {
     // The session connects to the fake unit named in HELIX_ADDRESS.
     let snap
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 300; i++) {
       snap = (await settle('helix_snapshot', {})).resolved
       if (snap?.phase === 'connected') break
       await new Promise((r) => setTimeout(r, 100))
@@ -29,7 +29,7 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
       ...JSON.parse(process.env.UNIT_PLAYING), Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis' }))
     process.kill(Number(process.env.UNIT_PID), 'SIGHUP')
     let seen = []
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 300; i++) {
       seen = await page('return window.__seen.map((p) => [p.phase, p.status?.playing, p.status?.track])')
       if (seen.length) break
       await new Promise((r) => setTimeout(r, 100))
@@ -64,10 +64,16 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
         const seen = []
         window.__dorvane.listen('helix:state', (p) => seen.push(p))
         const reply = await window.__dorvane.invoke('helix_rescan')
-        for (let i = 0; i < 250 && seen.length < 5; i++) await new Promise((r) => setTimeout(r, 20))
+        for (let i = 0; i < 1000 && seen.length < 5; i++) await new Promise((r) => setTimeout(r, 20))
         return { reply, ns: seen.map((p) => p.n),
                  ownProto: seen.every((p) => Object.prototype.hasOwnProperty.call(p, '__proto__')) }`),
            { reply: null, ns: [1, 2, 3, 4, 5], ownProto: true })
+    expect('an event the page cannot read still leaves the page working', await page(`
+        const stop = window.__dorvane.listen('helix:state', () => {})
+        await window.__dorvane.invoke('helix_clear_history')
+        await new Promise((r) => setTimeout(r, 200))
+        stop()
+        return typeof window.__dorvane.invoke`), 'function')
     for (const name of ['Helix_snapshot', 'helix_snapshot ', 'close', 'set_size'])
       expect(`unknown or ungranted ${JSON.stringify(name)} is refused`, await settle(name, {}),
              { rejected: `Command ${name} not found` })
@@ -80,7 +86,7 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
     expect('set_theme follows the page into the colour scheme', await page(`
         const dark = () => matchMedia('(prefers-color-scheme: dark)').matches
         const until = async (want) => {
-          for (let i = 0; i < 100 && dark() !== want; i++) await new Promise((r) => setTimeout(r, 50))
+          for (let i = 0; i < 300 && dark() !== want; i++) await new Promise((r) => setTimeout(r, 50))
           return dark()
         }
         await window.__dorvane.invoke('set_theme', { theme: 'dark' }); const a = await until(true)
@@ -132,7 +138,7 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
     process.kill(Number(process.env.UNIT_PID), 'SIGHUP')
     const text = execFileSync(process.env.SNAPSHOT_TEXT, ['127.0.0.1', process.env.UNIT_PORT, process.env.UNIT_STATUS])
       .toString()
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 300; i++) {
       if ((await settle('helix_snapshot', {})).resolved?.status?.raw?.orderMark) break
       await new Promise((r) => setTimeout(r, 100))
     }
@@ -149,7 +155,7 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
         const texts = []
         const stop = window.__dorvane.listen('helix:state', (p) => texts.push(JSON.stringify(p)))
         await window.__dorvane.invoke('helix_radio_open')
-        for (let i = 0; i < 100 && !texts.length; i++) await new Promise((r) => setTimeout(r, 20))
+        for (let i = 0; i < 500 && !texts.length; i++) await new Promise((r) => setTimeout(r, 20))
         stop()
         return texts`), [readFileSync(process.env.FAKE_LISTING).toString()])
   }

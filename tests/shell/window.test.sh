@@ -12,83 +12,24 @@
 # bus inside it.
 # Usage: bash tests/shell/window.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "${1:?usage: window.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-source=$(cd "${2:?usage: window.test.sh BUILD_DIR SOURCE_DIR}" && pwd)
-
-if [ "${DORVANE_WINDOW_TEST_INSIDE:-}" != 1 ]; then
-  if [ ! -x "$build/dorvane" ] || [ ! -x "$build/dorvane_fake_core" ]; then
-    echo "window.test.sh: skipped, the desktop program is not built in $build"
-    exit 0
-  fi
-  for tool in xvfb-run dbus-run-session WebKitWebDriver node xdotool; do
-    command -v "$tool" >/dev/null || { echo "window.test.sh: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  isolated="$source/../shared/tools/isolated"
-  [ -x "$isolated" ] || { echo "window.test.sh: $isolated is missing" >&2; exit 1; }
-  exec env DORVANE_WINDOW_TEST_INSIDE=1 "$isolated" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$source"
-fi
-
-# Inside the namespace from here on.
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  # The web views' own processes outlive the program by a moment and may
-  # still be writing their caches.
-  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.5; done
-  return 0
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-# GTK and GLib keep memory for the life of the process by design.
-export ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+source "$(dirname "$0")/kit/window_prologue.sh"
+window_prologue "$@" --built "dorvane dorvane_fake_core" --tools "WebKitWebDriver node xdotool"
 
 # The desktop's default handler for https links, replaced by one that notes
 # what it was asked to open, so no browser starts.
-export OPENED="$scratch/opened.txt"
-cat >"$scratch/opener.sh" <<'EOF'
-#!/bin/sh
-printf '%s\n' "$1" >>"$OPENED"
-EOF
-chmod +x "$scratch/opener.sh"
-cat >"$XDG_DATA_HOME/applications/dorvane-test-opener.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=Link recorder
-Exec=$scratch/opener.sh %u
-MimeType=x-scheme-handler/https;
-NoDisplay=true
-EOF
-printf '[Default Applications]\nx-scheme-handler/https=dorvane-test-opener.desktop\n' \
-  >"$XDG_CONFIG_HOME/mimeapps.list"
+record_links
 
 # A fake unit on loopback for the real program, named in HELIX_ADDRESS, which
 # the driver hands on to the program it starts.
 export UNIT_STATUS="$scratch/unit-status.json"
-"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
-UNIT_PID=$!
-pids+=($UNIT_PID)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
-UNIT_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
-[ -n "$UNIT_PORT" ] || fail "the fake unit did not start: $(cat "$scratch/unit.log")"
+start_unit "$scratch/unit.log" 0
 # Its status, to be edited by the driver: the unit's own default, paused.
 export UNIT_PLAYING=$(node -e "fetch('http://127.0.0.1:$UNIT_PORT/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))" 2>/dev/null || true)
 [ -n "$UNIT_PLAYING" ] || fail "the fake unit does not answer"
 printf '%s' "$UNIT_PLAYING" >"$UNIT_STATUS"
 kill "$UNIT_PID"; wait "$UNIT_PID" 2>/dev/null || true
-"$build/fake_unit" "$UNIT_PORT" "$UNIT_STATUS" >"$scratch/unit.log" 2>&1 &
-UNIT_PID=$!
-pids+=($UNIT_PID)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/unit.log" && break; sleep 0.05; done
-export UNIT_PID UNIT_PORT HELIX_ADDRESS="127.0.0.1:$UNIT_PORT"
+start_unit "$scratch/unit.log" "$UNIT_PORT" "$UNIT_STATUS"
+export UNIT_PID UNIT_PORT HELIX_ADDRESS=$UNIT_ADDRESS
 
 # Replies keep the core's key order: the core's own text for the real
 # program's snapshot, and a listing-shaped reply for the scripted core.
@@ -105,24 +46,21 @@ node -e '
 ' >"$FAKE_LISTING"
 
 port=4444
-WebKitWebDriver --port=$port >"$scratch/driver.log" 2>&1 &
-pids+=($!)
+start_driver $port
 
 echo "# the real program, driven, against a fake unit on loopback"
-node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$build/shell-window.png" || fail "driving the program"
-[ -s "$build/shell-window.png" ] || fail "no screenshot"
+node "$source/tests/shell/window.mjs" $port "$build/dorvane" program "$scratch/shell-window.png" || fail "driving the program"
+keep_shots shell-window.png
 lines=$(wc -l <"$XDG_DATA_HOME/app.dorvane.Dorvane/listening-log.jsonl")
 [ "$lines" -eq 1 ] || fail "expected one line in the history file, found $lines"
 echo "ok   the history file holds one line"
 echo "# the page's store: play and volume reach the unit"
 node "$source/tests/shell/unit_recorder.mjs" "$UNIT_PORT" "$scratch/asked.log" >"$scratch/recorder.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/recorder.log" && break; sleep 0.05; done
+within 300 grep -q '^listening on' "$scratch/recorder.log" || fail "the recorder did not start: $(cat "$scratch/recorder.log")"
 rm -f "$XDG_DATA_HOME/app.dorvane.Dorvane/device.json"
 # The driver hands its own environment to the program: a second one names the recorder.
-HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/recorder.log") \
-  WebKitWebDriver --port=$((port + 1)) >"$scratch/driver2.log" 2>&1 &
-pids+=($!)
+start_driver $((port + 1)) HELIX_ADDRESS="$(sed -n 's/^listening on //p' "$scratch/recorder.log")"
 node "$source/tests/shell/ui_store.mjs" $((port + 1)) "$build/dorvane" "$scratch/asked.log" || fail "play and volume from the page"
 echo "# the library panes: the card's files and the radio directory reach the unit"
 printf '%s' '{"version":"2.4.1","zone":"Main","zones":["Main"],"Source":"SD","Volume":30,"Playing":0,"SDMounted":1,"cdReady":0,"artFlag":0,"qfd":0,"ip":"127.0.0.1","breadcrumbs":"Internet Radio"}' \
@@ -136,15 +74,12 @@ cat >"$scratch/panes-routes.json" <<'EOF'
   "/vTunerItem?index=0": {"json": ["Smooth One"]}
 }
 EOF
-"$build/fake_unit" 0 "$scratch/panes-status.json" --routes "$scratch/panes-routes.json" --log "$scratch/panes-asked.log" \
-  >"$scratch/panes-unit.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on' "$scratch/panes-unit.log" && break; sleep 0.05; done
-grep -q '^listening on' "$scratch/panes-unit.log" || fail "the panes' fake unit did not start: $(cat "$scratch/panes-unit.log")"
+main_unit=$UNIT_PID
+start_unit "$scratch/panes-unit.log" 0 "$scratch/panes-status.json" --routes "$scratch/panes-routes.json" \
+  --log "$scratch/panes-asked.log"
+UNIT_PID=$main_unit
 rm -f "$XDG_DATA_HOME/app.dorvane.Dorvane/device.json"
-HELIX_ADDRESS=$(sed -n 's/^listening on //p' "$scratch/panes-unit.log") \
-  WebKitWebDriver --port=$((port + 2)) >"$scratch/driver3.log" 2>&1 &
-pids+=($!)
+start_driver $((port + 2)) HELIX_ADDRESS="$UNIT_ADDRESS"
 node "$source/tests/shell/ui_panes.mjs" $((port + 2)) "$build/dorvane" "$scratch/panes-asked.log" || fail "the library panes"
 unset HELIX_ADDRESS
 echo "# the shell with a scripted core"
@@ -154,6 +89,8 @@ grep -qx 'https://dorvane.app/terms/' "$OPENED" 2>/dev/null || fail "the listed 
 log="$XDG_STATE_HOME/app.dorvane.Dorvane/Dorvane.log"
 grep -q '\[dorvane_lib\] \[warning\] The window does not show https://example.com/\.' "$log" \
   || fail "the refused navigation is not in $log"
+grep -q '\[dorvane_lib\] \[warning\] Could not update the interface: .' "$log" \
+  || fail "the event whose script failed in the page is not in $log"
 echo "ok   the log file holds the shell's lines"
 
 echo "# single instance"

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,13 +92,21 @@ class HelixClient {
 
   const Settings& settings() const { return settings_; }
 
+  // What a download does with its file once the body is over, still under
+  // the transfer gate: commit it when whole, remove it otherwise. Gets the
+  // transfer's outcome and gives the call's.
+  using DownloadEnd = std::function<boost::asio::awaitable<std::expected<std::uint64_t, HelixError>>(
+      std::expected<std::uint64_t, HelixError>)>;
+
   // GET "http://{addr}/{path}" on the single-use transport within the
-  // download time-out, the body streamed to `sink`. Holds the transfer gate
-  // for the whole call and not the request gate, so polls go on meanwhile;
-  // no retry, no cap. The exchange, and so `sink`, runs on `where` (the
-  // client's executor when none is given). Gives the number of body bytes.
+  // download time-out, the body streamed to `sink`, then `end` (when given)
+  // on the outcome. Holds the transfer gate for the whole call, `end`
+  // included, and not the request gate, so polls go on meanwhile; no retry,
+  // no cap. The exchange, and so `sink`, runs on `where` (the client's
+  // executor when none is given). Gives the number of body bytes.
   boost::asio::awaitable<std::expected<std::uint64_t, HelixError>> download(
-      model::DeviceAddr addr, std::string path, BodySink& sink, boost::asio::any_io_executor where = {});
+      model::DeviceAddr addr, std::string path, BodySink& sink, boost::asio::any_io_executor where = {},
+      DownloadEnd end = {});
 
   // --- Identification and the per-unit tables ---
 

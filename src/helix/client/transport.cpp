@@ -16,6 +16,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -23,8 +24,8 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
+
+#include "helix/client/reply_body.hpp"
 
 namespace helix::client {
 
@@ -38,6 +39,12 @@ using Reply = std::expected<std::string, HelixError>;
 
 // Headers of a unit reply are short; a status line with a long Location still fits.
 constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
+// Beast reads at most the room its buffer has beyond 512 bytes, and the
+// parser empties the buffer at each read, so a buffer left at its first size
+// reads a long body half a kilobyte at a time. A body of unknown length or
+// longer than LARGE_BODY is read with this much room.
+constexpr std::size_t READ_ROOM = 64 * 1024;
+constexpr std::size_t LARGE_BODY = 8 * 1024;
 
 TransportSettings unit_client_builder() { return TransportSettings{}; }
 
@@ -87,8 +94,16 @@ bool sendable_path(std::string_view path) {
   return true;
 }
 
+using Strand = asio::strand<asio::any_io_executor>;
+
+// Every handler of the stream is bound to the strand, Beast's deadline
+// handlers included (they run on the executor of the operation they guard),
+// so the stream itself keeps the plain executor. Held as its own type, the
+// strand takes each completion without being wrapped anew on the heap.
 struct Connection {
-  explicit Connection(asio::any_io_executor strand) : stream(std::move(strand)) {}
+  explicit Connection(const asio::any_io_executor& executor)
+      : strand(asio::make_strand(executor)), stream(executor) {}
+  Strand strand;
   beast::tcp_stream stream;
   beast::flat_buffer buffer;
 };
@@ -109,7 +124,7 @@ bool still_open(Connection& c) {
 // inside the strand and starts the next operation from there. The first
 // operation of an exchange may start outside it: then no handler of the stream
 // can be pending that would touch it (see the end of exchange).
-auto on(const asio::any_io_executor& strand) {
+auto on(const Strand& strand) {
   return asio::bind_executor(strand, asio::as_tuple(asio::use_awaitable));
 }
 
@@ -139,7 +154,7 @@ asio::awaitable<std::optional<HelixError>> open(Connection& c, const model::Devi
   const bool total_first = deadline <= start + settings.connect_timeout;
   const auto until = total_first ? deadline : start + settings.connect_timeout;
   const auto expired = HelixError::timeout(!total_first);
-  const auto executor = c.stream.get_executor();
+  const auto& executor = c.strand;
 
   error_code ec;
   const auto ip = asio::ip::make_address(addr.host, ec);
@@ -173,21 +188,21 @@ asio::awaitable<std::optional<HelixError>> open(Connection& c, const model::Devi
 }
 
 // One request and its reply on one connection, inside the connection's strand.
-asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body>& message,
+asio::awaitable<Outcome> exchange(Connection& c, const std::string& message,
                                   const model::DeviceAddr& addr, bool fresh,
                                   Clock::time_point deadline, const TransportSettings& settings,
                                   std::size_t cap) {
-  const auto strand = c.stream.get_executor();
+  const auto& strand = c.strand;
   if (fresh) {
     if (auto failed = co_await open(c, addr, deadline, settings))
       co_return Outcome{std::unexpected(*failed), false};
   }
 
   c.stream.expires_at(deadline);
-  auto [wec, written] = co_await http::async_write(c.stream, message, on(strand));
+  auto [wec, written] = co_await asio::async_write(c.stream, asio::buffer(message), on(strand));
   if (wec) co_return Outcome{std::unexpected(after_connecting(wec)), false};
 
-  http::response_parser<http::string_body> parser;
+  http::response_parser<ReplyBody> parser;
   parser.header_limit(HEADER_LIMIT);
   // The cap applies to the body only once the status is known to be good.
   parser.body_limit(boost::none);
@@ -202,6 +217,8 @@ asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body
     co_return Outcome{std::unexpected(HelixError::bad_reply()), false};
 
   parser.body_limit(static_cast<std::uint64_t>(cap));
+  if (const auto declared = parser.content_length(); !declared || *declared > LARGE_BODY)
+    c.buffer.reserve(READ_ROOM);
   // Body bytes that came in with the header are parsed at once; waiting on the
   // stream again would only take another trip through the strand.
   error_code pec;
@@ -228,7 +245,9 @@ asio::awaitable<Outcome> exchange(Connection& c, http::request<http::string_body
 
   Outcome done;
   done.keep = in_time && parser.keep_alive() && c.buffer.size() == 0;
-  done.reply = std::move(parser.get().body());
+  // A kept connection waits with no more than a small buffer.
+  if (c.buffer.capacity() > LARGE_BODY) c.buffer.shrink_to_fit();
+  done.reply = parser.get().body().take();
   co_return done;
 }
 
@@ -236,14 +255,14 @@ using Streamed = std::expected<std::uint64_t, HelixError>;
 
 // One request on a fresh connection, its body handed to `sink` one piece at a
 // time through a fixed buffer, inside the connection's strand.
-asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::string_body>& message,
+asio::awaitable<Streamed> exchange_streamed(Connection& c, const std::string& message,
                                             const model::DeviceAddr& addr, Clock::time_point deadline,
                                             const TransportSettings& settings, BodySink& sink) {
-  const auto strand = c.stream.get_executor();
+  const auto& strand = c.strand;
   if (auto failed = co_await open(c, addr, deadline, settings)) co_return std::unexpected(*failed);
 
   c.stream.expires_at(deadline);
-  auto [wec, written] = co_await http::async_write(c.stream, message, on(strand));
+  auto [wec, written] = co_await asio::async_write(c.stream, asio::buffer(message), on(strand));
   if (wec) co_return std::unexpected(after_connecting(wec));
 
   http::response_parser<http::buffer_body> parser;
@@ -256,6 +275,7 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::s
   if (status < 200 || status > 299)
     co_return std::unexpected(HelixError::http(static_cast<std::uint16_t>(status)));
   if (auto opened = co_await sink.open(); !opened) co_return std::unexpected(opened.error());
+  c.buffer.reserve(READ_ROOM);
 
   // The stream's own deadline re-arms a timer for every read; over a long
   // body one timer that cuts the connection at the deadline costs far less.
@@ -299,20 +319,36 @@ asio::awaitable<Streamed> exchange_streamed(Connection& c, http::request<http::s
   co_return count;
 }
 
-http::request<http::string_body> build_message(const Request& request,
-                                               const TransportSettings& settings) {
-  http::request<http::string_body> m;
-  m.version(11);
-  m.method(request.method == Request::Method::Post ? http::verb::post : http::verb::get);
-  m.target("/" + request.path);
-  m.set(http::field::host, request.addr.fmt());
-  m.set(http::field::user_agent, settings.user_agent);
-  m.set(http::field::accept, "*/*");
-  for (const auto& [name, value] : request.headers) m.set(name, value);
-  if (request.method == Request::Method::Post) {
-    m.body() = request.body;
-    m.prepare_payload();
+// The request as it goes out, in one buffer: the headers a unit gets, in
+// this order, and the body of a POST with its length. Formatting it here
+// costs a fraction of a general serializer, per request.
+std::string build_message(const Request& request, const TransportSettings& settings) {
+  const bool post = request.method == Request::Method::Post;
+  const std::string host = request.addr.fmt();
+  std::size_t size = 80 + request.path.size() + host.size() + settings.user_agent.size() + request.body.size();
+  for (const auto& [name, value] : request.headers) size += name.size() + value.size() + 4;
+  std::string m;
+  m.reserve(size);
+  m += post ? "POST /" : "GET /";
+  m += request.path;
+  m += " HTTP/1.1\r\nHost: ";
+  m += host;
+  m += "\r\nUser-Agent: ";
+  m += settings.user_agent;
+  m += "\r\nAccept: */*\r\n";
+  for (const auto& [name, value] : request.headers) {
+    m += name;
+    m += ": ";
+    m += value;
+    m += "\r\n";
   }
+  if (post) {
+    m += "Content-Length: ";
+    m += std::to_string(request.body.size());
+    m += "\r\n";
+  }
+  m += "\r\n";
+  if (post) m += request.body;
   return m;
 }
 
@@ -425,7 +461,7 @@ asio::awaitable<Reply> Transport::send(const Request& request, std::size_t cap) 
   std::unique_ptr<Connection> connection =
       settings_.max_idle_per_host > 0 ? pool_->take(request.addr) : nullptr;
   const bool fresh = !connection;
-  if (fresh) connection = std::make_unique<Connection>(asio::make_strand(executor_));
+  if (fresh) connection = std::make_unique<Connection>(executor_);
 
   Outcome outcome;
   try {
@@ -455,7 +491,7 @@ asio::awaitable<Streamed> Transport::stream(const Request& request, BodySink& si
   const auto home = co_await asio::this_coro::executor;
   const auto deadline = Clock::now() + request.timeout.value_or(settings_.default_timeout);
   auto message = build_message(request, settings_);
-  Connection connection(asio::make_strand(where ? where : executor_));
+  Connection connection(where ? where : executor_);
 
   Streamed outcome = std::unexpected(HelixError::unreachable(false));
   try {

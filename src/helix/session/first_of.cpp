@@ -16,7 +16,7 @@ namespace helix::session {
 namespace asio = boost::asio;
 
 asio::awaitable<std::size_t> first_of(std::vector<asio::awaitable<void>> waits,
-                                      std::mt19937& random) {
+                                      WaitOrder& random) {
   // Start from inside the executor even when the caller was resumed outside
   // it. There every wait runs inline up to its first suspension, so none can
   // finish, and cancel the others, before all have started; and a ring of

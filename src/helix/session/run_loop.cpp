@@ -171,7 +171,10 @@ asio::awaitable<void> Session::search_step(Search s, std::shared_ptr<std::atomic
     for (DeviceAddr addr : known_addresses()) {
       StatusResult r = co_await try_known(addr);
       if (r) {
-        *out = Found{.units = {Candidate{std::move(addr), std::move(*r)}}, .hint = std::nullopt};
+        // Built in place: a list given in braces would copy its status.
+        Found found;
+        found.units.push_back(Candidate{std::move(addr), std::move(*r)});
+        *out = std::move(found);
         co_return;
       }
     }

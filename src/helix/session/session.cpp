@@ -32,9 +32,9 @@ Session::~Session() { control_->close(); }
 
 std::expected<model::DeviceAddr, client::HelixError> Session::device() const {
   std::lock_guard lock(state_mutex_);
-  if (state_.device &&
-      (state_.phase == Phase::connected || state_.phase == Phase::reconnecting))
-    return *state_.device;
+  if (state_->device &&
+      (state_->phase == Phase::connected || state_->phase == Phase::reconnecting))
+    return *state_->device;
   return std::unexpected(client::HelixError::not_connected());
 }
 
@@ -46,12 +46,12 @@ void Session::rescan() { control_->send(Control::rescan()); }
 
 Snapshot Session::snapshot() const {
   std::lock_guard lock(state_mutex_);
-  return state_;
+  return *state_;
 }
 
 std::string Session::snapshot_text() const {
   std::lock_guard lock(state_mutex_);
-  return state_.json_text();
+  return state_->json_text();
 }
 
 std::vector<model::DeviceAddr> Session::known_addresses() const {
@@ -62,7 +62,7 @@ std::vector<model::DeviceAddr> Session::known_addresses() const {
   add(configured_);
   {
     std::lock_guard lock(state_mutex_);
-    add(state_.device);
+    add(state_->device);
   }
   if (store_) add(store_->load());
   return known;
@@ -81,14 +81,18 @@ void Session::note_progress(std::uint64_t scanned, std::uint64_t total,
 }
 
 void Session::update(const std::function<void(Snapshot&)>& change) {
-  std::optional<Snapshot> fresh;
+  // The change is made on a copy that then becomes the state, and the
+  // listener is given that same copy: one copy of the snapshot per change.
+  std::shared_ptr<const Snapshot> fresh;
   {
     std::lock_guard lock(state_mutex_);
-    const Snapshot old = state_;
-    change(state_);
-    if (!(state_ == old)) fresh = state_;
+    auto next = std::make_shared<Snapshot>(*state_);
+    change(*next);
+    if (*next == *state_) return;
+    state_ = next;
+    fresh = std::move(next);
   }
-  if (fresh && listener_) listener_(*fresh);
+  if (listener_) listener_(*fresh);
 }
 
 void Session::wake() { wake_.notify(); }

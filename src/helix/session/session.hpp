@@ -23,6 +23,7 @@
 #include "helix/discovery/plan.hpp"
 #include "helix/model/device_addr.hpp"
 #include "helix/session/clock.hpp"
+#include "helix/session/first_of.hpp"
 #include "helix/session/signal.hpp"
 #include "helix/session/snapshot.hpp"
 #include "helix/session/timing.hpp"
@@ -177,7 +178,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<ControlQueue> control_;
 
   mutable std::mutex state_mutex_;
-  Snapshot state_;
+  std::shared_ptr<const Snapshot> state_ = std::make_shared<const Snapshot>();
 
   Notifier wake_;
 
@@ -186,7 +187,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   std::atomic<bool> focused_{true};
 
-  std::mt19937 random_;  // the run loop's alone
+  WaitOrder random_;  // the run loop's alone
 };
 
 }  // namespace helix::session

@@ -2,9 +2,9 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "helix/discovery/bounded.hpp"
 
 namespace helix::session {
 
@@ -23,12 +23,16 @@ void Bell::ring() {
   });
 }
 
-asio::awaitable<void> Bell::wait() {
+asio::awaitable<bool> Bell::wait() {
   auto state = state_;
   (void)co_await state->timer.async_wait(asio::as_tuple(asio::use_awaitable));
   // The timer never expires, so the wait ended by a ring or by cancelling
-  // this task; only the task's own state tells which.
-  co_await discovery::stop_if_abandoned();
+  // this task; only the task's own state tells which. An abandoned wait ends
+  // without a throw: the loser of every race would otherwise pay for an
+  // unwinding, the run loop's start among them.
+  const asio::cancellation_state task = co_await asio::this_coro::cancellation_state;
+  const bool rung = task.cancelled() == asio::cancellation_type::none;
+  co_return rung;
 }
 
 void Notifier::notify() {
@@ -39,7 +43,10 @@ void Notifier::notify() {
 asio::awaitable<void> Notifier::ready() {
   // The flag is set before the ring is carried out on this executor, so a
   // wake-up after the check still rings this wait.
-  while (!pending_.load()) co_await bell_.wait();
+  while (!pending_.load()) {
+    const bool rung = co_await bell_.wait();
+    if (!rung) co_return;
+  }
 }
 
 void ControlQueue::send(Control message) {
@@ -65,7 +72,10 @@ bool ControlQueue::ready_now() const {
 }
 
 asio::awaitable<void> ControlQueue::ready() {
-  while (!ready_now()) co_await bell_.wait();
+  while (!ready_now()) {
+    const bool rung = co_await bell_.wait();
+    if (!rung) co_return;
+  }
 }
 
 std::optional<Control> ControlQueue::take() {

@@ -26,9 +26,9 @@ class Bell {
  public:
   explicit Bell(const boost::asio::any_io_executor& executor);
   void ring();
-  // Completes at the next ring. Cancelling the waiting task ends it with
-  // operation_aborted, thrown.
-  boost::asio::awaitable<void> wait();
+  // Completes at the next ring with true; cancelling the waiting task ends
+  // it at once with false.
+  boost::asio::awaitable<bool> wait();
 
  private:
   struct State {
@@ -46,7 +46,8 @@ class Notifier {
   explicit Notifier(const boost::asio::any_io_executor& executor) : bell_(executor) {}
   void notify();
   bool pending() const { return pending_.load(); }
-  // Completes once a wake-up is pending; leaves it pending.
+  // Completes once a wake-up is pending, or when the waiting task is
+  // cancelled; leaves it pending.
   boost::asio::awaitable<void> ready();
   // Clears the pending wake-up; whether there was one.
   bool take() { return pending_.exchange(false); }
@@ -64,7 +65,8 @@ class ControlQueue {
   void send(Control message);
   // No sender is left: the receiver sees what was sent, then the end.
   void close();
-  // Completes once a message waits or the queue is closed.
+  // Completes once a message waits or the queue is closed, or when the
+  // waiting task is cancelled.
   boost::asio::awaitable<void> ready();
   // The oldest message; none once the queue is closed and empty (or, before
   // that, when nothing waits).

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include "helix/client/reply.hpp"
@@ -249,6 +252,46 @@ TEST_F(HelixClientTest, ControlBytesInThePathFailBeforeAnythingIsSent) {
   EXPECT_EQ(t.result.error(), HelixError::unreachable(false));
   EXPECT_LT(t.took(), 100ms);  // not retried either
   EXPECT_EQ(unit.connections_opened(), 0u);
+}
+
+TEST_F(HelixClientTest, ADownloadHoldsTheTransferGateUntilItsFileIsDone) {
+  HelixClient client(io.executor());
+  unit.route("/sdcard/one", Reply::text("first"));
+  unit.route("/sdcard/two", Reply::text("second"));
+  std::atomic<bool> first_done{false};
+  std::atomic<int> first_done_when_second_arrived{-1};
+  unit.on_request([&](const kit::Request& r) {
+    if (r.target == "/sdcard/two") first_done_when_second_arrived = first_done.load() ? 1 : 0;
+  });
+
+  using Count = std::expected<std::uint64_t, HelixError>;
+  helix::client::BodySink sink;
+  sink.open = []() -> boost::asio::awaitable<std::expected<void, HelixError>> { co_return std::expected<void, HelixError>{}; };
+  sink.write = [](std::string_view) -> boost::asio::awaitable<std::expected<void, HelixError>> {
+    co_return std::expected<void, HelixError>{};
+  };
+  // The first transfer's file work waits until the test lets it go on.
+  using Release = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  Release release(io.executor(), 1);
+  std::atomic<bool> first_ending{false};
+  const HelixClient::DownloadEnd slow_end = [&](Count count) -> boost::asio::awaitable<Count> {
+    first_ending = true;
+    co_await release.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    first_done = true;
+    co_return count;
+  };
+
+  auto first = io.start(client.download(unit.addr(), "sdcard/one", sink, {}, slow_end));
+  ASSERT_TRUE(kit::eventually([&] { return first_ending.load(); }));
+  auto second = io.start(client.download(unit.addr(), "sdcard/two", sink));
+  ASSERT_TRUE(kit::eventually([&] { return client.transfer_gate().waiting() == 1; }));
+  EXPECT_EQ(unit.targets(), std::vector<std::string>{"/sdcard/one"});
+
+  release.try_send(boost::system::error_code{});
+  EXPECT_EQ(first.get(), Count(5));
+  EXPECT_EQ(second.get(), Count(6));
+  EXPECT_EQ(unit.targets(), (std::vector<std::string>{"/sdcard/one", "/sdcard/two"}));
+  EXPECT_EQ(first_done_when_second_arrived.load(), 1);
 }
 
 }  // namespace

@@ -84,6 +84,13 @@ TEST_F(TransportTest, RequestsCarryTheUnitHeadersAndTheExactTarget) {
   EXPECT_EQ(seen[1].header("Content-Type"), "text/plain;charset=UTF-8");
   EXPECT_EQ(seen[1].header("Content-Length"), "8");
   EXPECT_EQ(seen[1].body, "name=Den");
+  // The whole header, in the order sent.
+  const kit::Headers common = {{"Host", host}, {"User-Agent", "Vantrel/1.0.0-beta.5"}, {"Accept", "*/*"}};
+  EXPECT_EQ(seen[0].headers, common);
+  kit::Headers posted = common;
+  posted.emplace_back("Content-Type", "text/plain;charset=UTF-8");
+  posted.emplace_back("Content-Length", "8");
+  EXPECT_EQ(seen[1].headers, posted);
 
   EXPECT_EQ(build_request(t, {"192.168.1.50", 80}, "getStatus", std::nullopt, {}).url(),
             "http://192.168.1.50/getStatus");
@@ -319,6 +326,24 @@ TEST_F(TransportTest, ReplyBytesComeBackUnchanged) {
   const std::string bytes(raw, sizeof raw - 1);
   unit.route("/raw", Reply::text(bytes));
   EXPECT_EQ(fetch(transport(1), "raw").result, bytes);
+}
+
+TEST_F(TransportTest, LongBodiesOfEveryFramingComeBackWholeAndAnEndlessOneStopsAtTheCap) {
+  using Framing = Reply::Framing;
+  constexpr std::uint64_t size = 3'000'017;  // over several pieces of an unknown length
+  auto t = transport(1);
+  for (const Framing framing : {Framing::Length, Framing::Chunked, Framing::UntilClose}) {
+    Reply r = Reply::generated_body(size);
+    r.framing = framing;
+    unit.route("/long", r);
+    const Timed got = fetch(t, "long");
+    ASSERT_TRUE(got.result) << static_cast<int>(framing);
+    EXPECT_TRUE(*got.result == kit::generated_bytes(0, size)) << static_cast<int>(framing);
+  }
+  unit.route("/endless", Reply::endless_chunks());
+  const Timed endless = fetch(t, "endless", REPLY_CAP, 10s);
+  ASSERT_FALSE(endless.result);
+  EXPECT_EQ(endless.result.error(), HelixError::bad_reply());
 }
 
 TEST_F(TransportTest, TheCallerGoesOnWhereItCalledFrom) {

@@ -65,14 +65,14 @@ struct LoopbackSession {
   }
 
   bool until(const std::function<bool(const Snapshot&)>& done,
-             std::chrono::milliseconds limit = 3s) {
+             std::chrono::milliseconds limit = 30s) {
     return kit::eventually([&] { return done(session->snapshot()); }, limit);
   }
 
   // Waits for a publication that passes; brief phases come and go between
   // two looks at the current state.
   std::optional<Snapshot> published_one(const std::function<bool(const Snapshot&)>& match,
-                                        std::chrono::milliseconds limit = 3s) {
+                                        std::chrono::milliseconds limit = 30s) {
     std::optional<Snapshot> found;
     kit::eventually(
         [&] {

@@ -7,8 +7,12 @@
 
 #include <future>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -105,13 +109,34 @@ TEST(ControlQueue, DeliversEveryMessageInOrderThenTheEnd) {
   EXPECT_TRUE(ended);
 }
 
+TEST(Inboxes, AWaitCancelledBeforeAnythingIsReadyEndsWithoutAThrow) {
+  Context c;
+  Notifier wake(c.io.get_executor());
+  ControlQueue q(c.io.get_executor());
+  asio::cancellation_signal cancel_wake, cancel_queue;
+  std::vector<std::string> ended;
+  const auto watch = [&](const char* name) {
+    return [&ended, name](std::exception_ptr e) { ended.push_back(std::string(name) + (e ? " threw" : " ended")); };
+  };
+  asio::co_spawn(c.io, wake.ready(), asio::bind_cancellation_slot(cancel_wake.slot(), watch("wake")));
+  asio::co_spawn(c.io, q.ready(), asio::bind_cancellation_slot(cancel_queue.slot(), watch("queue")));
+  c.io.poll();
+  EXPECT_TRUE(ended.empty());
+  cancel_wake.emit(asio::cancellation_type::terminal);
+  cancel_queue.emit(asio::cancellation_type::terminal);
+  c.io.poll();
+  EXPECT_EQ(ended, (std::vector<std::string>{"wake ended", "queue ended"}));
+  EXPECT_FALSE(wake.pending());
+  EXPECT_EQ(q.size(), 0u);
+}
+
 TEST(FirstOf, FirstToFinishWinsAndTheOthersAreCancelledFirst) {
   Context c;
   Notifier never(c.io.get_executor());
   std::optional<std::size_t> winner;
   std::chrono::steady_clock::duration at{};
   const auto task = [&]() -> asio::awaitable<void> {
-    std::mt19937 random(7);
+    helix::session::WaitOrder random(7);
     std::vector<asio::awaitable<void>> waits;
     waits.push_back(c.time.sleep_for(20ms));
     waits.push_back(c.time.sleep_for(10ms));
@@ -136,7 +161,7 @@ TEST(FirstOf, WaitsReadyTogetherWinInTurnAndLoseNothing) {
     q.send(Control::rescan());
     std::optional<std::size_t> winner;
     const auto task = [&]() -> asio::awaitable<void> {
-      std::mt19937 random(seed);
+      helix::session::WaitOrder random(seed);
       std::vector<asio::awaitable<void>> waits;
       waits.push_back(wake.ready());
       waits.push_back(q.ready());
@@ -162,7 +187,7 @@ TEST(FirstOf, TheWinnersFailureComesThrough) {
   Context c;
   bool caught = false;
   const auto task = [&]() -> asio::awaitable<void> {
-    std::mt19937 random(1);
+    helix::session::WaitOrder random(1);
     std::vector<asio::awaitable<void>> waits;
     waits.push_back(fails());
     waits.push_back(c.time.sleep_for(1s));

@@ -60,7 +60,7 @@ TEST(FirstOf, StartedOffItsStrandStartsEveryWaitBeforeAnyWins) {
     wake.notify();
     const auto task = [&]() -> asio::awaitable<std::size_t> {
       co_await finish_on(elsewhere);
-      std::mt19937 random(seed);
+      helix::session::WaitOrder random(seed);
       std::vector<asio::awaitable<void>> waits;
       waits.push_back(inbox.ready());
       waits.push_back(wake.ready());

@@ -90,3 +90,20 @@ export function dayGroups(plays: readonly Play[], now: number, locale?: string):
 export function timeOfPlay(at: number, locale?: string): string {
   return new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit' }).format(at)
 }
+
+// Glyphs that take two cells of a mono font (Hangul, kana, Han and the like).
+const WIDE = /[\u1100-\u115f\u2e80-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6]/u
+
+// The widest time the locale writes, in cells of the mono font: one minute
+// to the hour, every hour of a day, since the day-period words ("AM",
+// "a.m.", "오후") differ in length.
+export function timeColumnCells(locale?: string): number {
+  let widest = 0
+  for (let hour = 0; hour < 24; hour++) {
+    const text = timeOfPlay(new Date(2024, 0, 1, hour, 59).getTime(), locale)
+    let cells = 0
+    for (const c of text) cells += WIDE.test(c) ? 2 : 1
+    widest = Math.max(widest, cells)
+  }
+  return widest
+}

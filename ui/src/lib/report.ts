@@ -61,12 +61,21 @@ export function decodeEntities(text: string): string {
     .replace(/&amp;/g, '&')
 }
 
-const APP_LINE = /^(?:\[(\d{4}-\d{2}-\d{2})\])?\[(\d{2}:\d{2}:\d{2})\]\[[^\]]*\]\[([^\]]*)\](.*)$/
+// Application log lines in either of two forms: every part in brackets
+// ("[2026-12-16][10:11:12][dorvane_lib][INFO] Connected."), or as this
+// program writes them, a plain time stamp with milliseconds and the target
+// and the level in brackets ("2026-12-16 10:11:12.345 [dorvane_lib] [info]
+// Connected."). Either becomes "2026-12-16 10:11:12 Connected.".
+const BRACKETED_LINE = /^(?:\[(\d{4}-\d{2}-\d{2})\])?\[(\d{2}:\d{2}:\d{2})\]\[[^\]]*\]\[([^\]]*)\](.*)$/
+const STAMPED_LINE = /^(?:(\d{4}-\d{2}-\d{2}) )?(\d{2}:\d{2}:\d{2})(?:\.\d+)? \[[^\]]*\] \[([^\]]*)\](.*)$/
+// The program's own level names, as the bracketed form spells them.
+const LEVELS: Record<string, string> = { warning: 'WARN', critical: 'ERROR' }
 
 export function appLine(line: string): string {
-  const m = APP_LINE.exec(line)
+  const m = BRACKETED_LINE.exec(line) ?? STAMPED_LINE.exec(line)
   if (!m) return line
-  const [, date, time, level, message] = m
+  const [, date, time, named, message] = m
+  const level = LEVELS[named] ?? named.toUpperCase()
   return `${date ? `${date} ` : ''}${time} ${level === 'INFO' ? '' : `${level} `}${message.trimStart()}`
 }
 

@@ -540,6 +540,7 @@ export function createHelix(given: HelixOptions | (() => Promise<Bridge | null>)
     say,
     dismissNotice,
     viroziv,
+    quietly,
     press,
     setVolume,
     playTrack: (index: number) => act((b) => b.playTrack(index)),

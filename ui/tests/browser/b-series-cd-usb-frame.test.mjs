@@ -24,14 +24,18 @@ describe('B-series panes in the frame', () => {
 
     await page.getByRole('tab', { name: 'USB' }).click()
     await until(page, () => document.querySelectorAll('section[aria-label="USB"] li').length === 2, undefined, { what: 'both drives' })
-    const box = page.getByRole('textbox', { name: /Filter/ })
+    // Beside seven pills the box opens from its button.
+    const opener = page.getByRole('button', { name: 'Filter this folder' })
+    await opener.click()
+    const box = page.getByRole('textbox', { name: 'Filter this folder' })
     assert.equal(await box.getAttribute('placeholder'), 'Filter this folder')
     await box.fill('usb c')
     await until(page, () => document.querySelectorAll('section[aria-label="USB"] li').length === 1, undefined, { what: 'the filtered drive' })
     await page.getByRole('button', { name: 'USB C', exact: true }).click()
     await page.getByRole('button', { name: 'Music', exact: true }).click()
     await page.getByRole('button', { name: 'Live', exact: true }).waitFor()
-    assert.equal(await box.inputValue(), '')
+    // The button would name a text it still filters by.
+    assert.equal(await opener.getAttribute('title'), 'Filter this folder')
     await ui.shots('b-series-panes', 'usb')
     await ui.close()
   })

@@ -85,6 +85,20 @@ describe('B-series CD pane', () => {
     await ui.close()
   })
 
+  it('keeps a failed MusicBrainz lookup quiet: the unit’s release alone, no notice', async () => {
+    // A unit that cannot give the disc's id fails the whole lookup.
+    const failed = reply.reject({ code: 'http', message: 'The Viroziv answered with an error (HTTP 404).' })
+    const ui = await open({ replies: { viroziv_disc_lookup: failed } })
+    const { page } = ui
+    await until(page, () => document.querySelectorAll('ol li').length === 10, undefined, { what: 'the unit’s tracks' })
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'viroziv_disc_lookup' && c.outcome === 'rejected'))
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 50)))
+    assert.equal(await notice(page), '')
+    assert.equal(await pane(page).locator('header p').first().textContent(), 'First Light')
+    assert.equal(await page.getByRole('radiogroup').count(), 0)
+    await ui.close()
+  })
+
   it('refuses to rip without an artist and an album', async () => {
     const ui = await open({ replies: { viroziv_cd_matches: [{ tracks: ['a'] }], viroziv_disc_lookup: [] } })
     const { page } = ui

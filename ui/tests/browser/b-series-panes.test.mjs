@@ -18,6 +18,8 @@ function open(scene, { status = bSeriesStatus(), replies = {}, query = '', ...re
 
 const item = (id, kind, name, over = {}) => ({ id, kind, name, artist: null, album: null, count: null, ...over })
 const artists = (from, n) => Array.from({ length: n }, (_, i) => item(3000000 + from + i, 'artist', `Artist ${String(from + i).padStart(3, '0')}`))
+// Rows loaded into a list, whether or not the page holds them all.
+const loadedIs = (n) => Number(document.querySelector('section li[aria-setsize]')?.getAttribute('aria-setsize') ?? 0) === n
 const rowNames = (page) => page.locator('section li .pane-name').evaluateAll((els) => els.map((e) => e.textContent.trim()))
 const calls = (page, name) => until(page, (n) => window.__fake.calls.filter((c) => c.name === n).length, name, { what: name })
 const count = (page, name) => page.evaluate((n) => window.__fake.calls.filter((c) => c.name === n).length, name)
@@ -38,14 +40,14 @@ describe('library pane', () => {
     }
     const ui = await open('library', { replies: { viroziv_search: search } })
     const { page } = ui
-    await until(page, () => document.querySelectorAll('section li').length === 200, undefined, { what: '200 rows' })
+    await until(page, loadedIs, 200, { what: '200 rows' })
     assert.deepEqual(await ui.args('viroziv_search'), [{ kind: 'artists', text: '', offset: 0, count: 200 }])
     assert.equal(await page.getByRole('group', { name: 'Browse by' }).getByRole('button', { name: 'Artists' }).getAttribute('aria-pressed'), 'true')
     await page.getByRole('searchbox', { name: 'Search artists' }).waitFor()
     await ui.shots('library', 'artists')
 
     await page.locator('.pane-list').evaluate((el) => el.scrollTo({ top: el.scrollHeight }))
-    await until(page, () => document.querySelectorAll('section li').length === 350, undefined, { what: '350 rows' })
+    await until(page, loadedIs, 350, { what: '350 rows' })
     assert.deepEqual((await ui.args('viroziv_search')).map((a) => a.offset), [0, 200])
     await page.locator('.pane-list').evaluate((el) => el.scrollTo({ top: el.scrollHeight }))
     await settle(200)
@@ -56,13 +58,13 @@ describe('library pane', () => {
   it('stops at a full page that brings no new ids', async () => {
     const ui = await open('library', { replies: { viroziv_search: artists(0, 200) } })
     const { page } = ui
-    await until(page, () => document.querySelectorAll('section li').length === 200)
+    await until(page, loadedIs, 200)
     for (let i = 0; i < 3; i++) {
       await page.locator('.pane-list').evaluate((el) => el.scrollTo({ top: el.scrollHeight }))
       await settle(100)
     }
     assert.equal(await count(page, 'viroziv_search'), 2)
-    assert.equal(await page.locator('section li').count(), 200)
+    assert.equal(await page.evaluate(loadedIs, 200), true)
     await ui.close()
   })
 

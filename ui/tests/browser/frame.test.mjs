@@ -2,7 +2,7 @@
 // the built page with a fake shell.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { bSeriesStatus, connected, helixStatus, reply, snapshot, until, useHarness } from './harness.mjs'
+import { bSeriesStatus, connected, helixStatus, reply, shotsDir, snapshot, until, useHarness } from './harness.mjs'
 
 const harness = useHarness()
 // What the store loads by itself, answered so that no notice covers the screen.
@@ -174,6 +174,81 @@ describe('frame', () => {
     await ui.close()
   })
 
+  it('fits every tab pill and the filter in the row at every two-column width', async () => {
+    for (const status of [helixStatus({ radio: true, cdReady: true }), bSeriesStatus({ radio: true })]) {
+      const ui = await open({ snapshot: connected(status), viewport: { width: 768, height: 740 }, replies: { viroziv_cd_matches: [], viroziv_disc_lookup: [] } })
+      const { page } = ui
+      await gone(page)
+      const names = await page.getByRole('tab').allInnerTexts()
+      for (const width of [768, 900, 980, 1100, 1280]) {
+        await page.setViewportSize({ width, height: 740 })
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))))
+        await page.getByRole('tab', { name: 'CD' }).click()
+        // Each pill whole and on top at its centre, the filter (box or button) beside the
+        // last one, and nothing in the row to scroll.
+        const row = await page.evaluate(() => {
+          const strip = document.querySelector('[role="tablist"]')
+          const tabs = [...strip.querySelectorAll('[role="tab"]')]
+          const filter = strip.parentElement.querySelector('label, .opener').getBoundingClientRect()
+          const hit = (el) => {
+            const b = el.getBoundingClientRect()
+            return document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)?.closest('[role="tab"]') === el
+          }
+          return {
+            onTop: tabs.every(hit),
+            clear: Math.max(...tabs.map((t) => t.getBoundingClientRect().right)) <= filter.left,
+            inside: filter.right <= strip.parentElement.getBoundingClientRect().right,
+            scrolls: strip.scrollWidth > strip.clientWidth || strip.parentElement.scrollWidth > strip.parentElement.clientWidth,
+          }
+        })
+        assert.deepEqual(row, { onTop: true, clear: true, inside: true, scrolls: false }, `${status.family} at ${width} px`)
+        for (const name of names) {
+          const box = await page.getByRole('tab', { name, exact: true }).boundingBox()
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
+          await until(page, (n) => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.trim() === n, name, { what: `${name} at ${width} px` })
+        }
+      }
+      // Wide enough, the box shows in full.
+      await page.getByRole('tab', { name: 'CD' }).click()
+      assert.equal(await page.getByRole('textbox', { name: 'Filter tracks' }).isVisible(), true)
+      await ui.close()
+    }
+  })
+
+  it('opens the filter over the row from its button where the box would not fit', async () => {
+    const ui = await open({ snapshot: helixCdCard(), viewport: { width: 768, height: 740 }, replies: { helix_tracks: ['So What', 'Blue in Green'] } })
+    const { page } = ui
+    await gone(page)
+    const opener = page.getByRole('button', { name: 'Filter tracks' })
+    assert.equal(await opener.getAttribute('title'), 'Filter tracks')
+    await opener.click()
+    const field = page.getByRole('textbox', { name: 'Filter tracks' })
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Filter tracks')
+    assert.equal(await field.getAttribute('placeholder'), 'Filter tracks')
+    await page.keyboard.type('blue')
+    await until(page, () => document.querySelectorAll('[role="tabpanel"] li').length === 1, undefined, { what: 'the filtered track' })
+    await gone(page)
+    await page.waitForTimeout(200)
+    await page.screenshot({ path: `${shotsDir}/frame-filter-over-row-dark-768.png` })
+    // Leaving it gives the pills back; the button tells it still filters.
+    await page.getByRole('tab', { name: 'SD Card' }).focus()
+    await until(page, () => !document.querySelector('input[aria-label="Filter tracks"]'))
+    await page.getByRole('tab', { name: 'CD' }).click()
+    assert.equal(await opener.getAttribute('title'), 'Filter tracks: “blue”')
+    await opener.click()
+    assert.equal(await field.inputValue(), 'blue')
+    // Escape clears it, a second Escape closes it and the focus is on the button again.
+    await page.keyboard.press('Escape')
+    assert.equal(await field.inputValue(), '')
+    await page.keyboard.press('Escape')
+    await until(page, () => document.activeElement?.getAttribute('aria-label') === 'Filter tracks' && document.activeElement.tagName === 'BUTTON')
+    // Find opens it too, from another tab.
+    await page.getByRole('tab', { name: 'History' }).click()
+    await page.keyboard.press('Control+f')
+    await until(page, () => document.activeElement?.tagName === 'INPUT' && document.activeElement.getAttribute('aria-label') === 'Filter tracks')
+    await ui.close()
+  })
+
   it('keeps the shortcuts out of fields, all but find', async () => {
     const ui = await open({ snapshot: connected(helixStatus({ volume: 98 })), replies: { helix_press: null, helix_set_volume: null } })
     const { page } = ui
@@ -333,6 +408,49 @@ describe('frame', () => {
   })
 })
 
+describe('notice line', () => {
+  // The element a click at the notice's centre reaches.
+  const onTop = (page) =>
+    page.evaluate(() => {
+      const notice = document.querySelector('[title="Click to dismiss"]')
+      const box = notice.getBoundingClientRect()
+      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('[title="Click to dismiss"]') === notice
+    })
+
+  it('shows above the opening screen', async () => {
+    // A refusal at start: the settings a Helix is asked for as it connects.
+    const refused = reply.reject({ code: 'unit', message: 'The Helix refused its settings.' })
+    const ui = await open({ snapshot: connected(), replies: { helix_settings: refused }, reducedMotion: 'no-preference', clock: true })
+    const { page } = ui
+    await page.getByRole('alert').getByRole('button', { name: 'The Helix refused its settings.' }).waitFor()
+    await page.clock.runFor(400)
+    assert.equal(await page.locator('.opening').count(), 1)
+    assert.equal(await onTop(page), true)
+    await page.screenshot({ path: `${shotsDir}/notice-over-opening.png` })
+    await ui.close()
+  })
+
+  it('shows above the full-window visualiser', async () => {
+    const ui = await open({
+      snapshot: connected(helixStatus({ playing: true, track: 'So What' })),
+      replies: { helix_press: reply.reject({ code: 'timeout', message: 'The Viroziv took too long to answer.' }) },
+    })
+    const { page } = ui
+    await gone(page)
+    await page.keyboard.press('v')
+    await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
+    await page.keyboard.press(' ')
+    await page.getByRole('alert').getByRole('button', { name: 'The Viroziv took too long to answer.' }).waitFor()
+    await page.waitForTimeout(300)
+    assert.equal(await onTop(page), true)
+    await page.screenshot({ path: `${shotsDir}/notice-over-visualiser.png` })
+    await page.locator('[title="Click to dismiss"]').click()
+    await until(page, () => !document.querySelector('[title="Click to dismiss"]'))
+    await page.getByRole('dialog', { name: 'Visualiser' }).waitFor()
+    await ui.close()
+  })
+})
+
 describe('update banner', () => {
   const offer = { version: '1.1.0', notes: 'Fixes.' }
   it('offers the install, and "Later" hides it', async () => {
@@ -427,8 +545,9 @@ describe('opening', () => {
     await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_rescan').length >= 2)
     const at = (await ui.calls('helix_rescan')).map((c) => c.at)
     // Chromium gives page time in steps of 0.1 ms, so two readings of a
-    // second's gap can differ by one step less.
-    assert.ok(at[1] - at[0] >= 1000 - 0.1, `searches ${at[1] - at[0]} ms apart`)
+    // second's gap can differ by one step less (and the difference of two
+    // such readings carries a rounding error of its own).
+    assert.ok(at[1] - at[0] >= 1000 - 0.1 - 1e-6, `searches ${at[1] - at[0]} ms apart`)
     assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Looking for your Viroziv')
     await ui.close()
   })
@@ -451,6 +570,40 @@ describe('opening', () => {
     await page.setViewportSize({ width: 700, height: 560 })
     await page.waitForTimeout(200)
     assert.ok((await offset()) < 2, `off by ${await offset()} px`)
+    await ui.close()
+  })
+
+  it('fades its rings from the inside out, and opens the iris on the record', async () => {
+    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference', clock: true })
+    const { page } = ui
+    await page.locator('.opening').waitFor()
+    await page.clock.runFor(3300)
+    // Each field ring's fade, by its place in the field (rings 0 to 25).
+    const fades = await page.evaluate(() =>
+      document
+        .getAnimations()
+        .filter((a) => !(a instanceof CSSAnimation) && a.effect?.target?.classList?.contains('field-ring'))
+        .map((a) => [Number(a.effect.target.dataset.ring), a.effect.getTiming().delay, a.effect.getTiming().duration])
+        .sort((a, b) => a[0] - b[0]),
+    )
+    assert.deepEqual(fades, Array.from({ length: 26 }, (_, i) => [i, (400 * i) / 26, 600]))
+    await page.clock.runFor(1700 + 800)
+    const aim = await page.evaluate(() => {
+      const ground = document.querySelector('.opening .ground')
+      const record = document.querySelector('.record-fly').getBoundingClientRect()
+      const logo = document.querySelector('[data-landing="logo"]').getBoundingClientRect()
+      const style = getComputedStyle(ground)
+      return {
+        iris: [parseFloat(style.getPropertyValue('--iris-x')), parseFloat(style.getPropertyValue('--iris-y'))],
+        record: [record.left + record.width / 2, record.top + record.height / 2],
+        logo: [logo.left + logo.width / 2, logo.top + logo.height / 2],
+        mid: [innerWidth / 2, innerHeight / 2],
+      }
+    })
+    const near = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1]) < 2
+    assert.ok(near(aim.iris, aim.record) && near(aim.record, aim.logo), JSON.stringify(aim))
+    // The connection screen's rings are not at the window's centre, so this says something.
+    assert.ok(!near(aim.iris, aim.mid), JSON.stringify(aim))
     await ui.close()
   })
 

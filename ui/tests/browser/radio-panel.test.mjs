@@ -82,8 +82,22 @@ describe('radio panel on a Helix', () => {
     await page.getByRole('button', { name: 'Remove Talk One from favourites' }).waitFor()
     assert.equal(await count(ui, 'helix_radio_act'), 0)
 
+    // A status that changes something else (a new title, the volume) keeps it armed;
+    // a changed list of favourites disarms it.
     await page.getByRole('button', { name: 'Remove Talk One from favourites' }).click()
-    await page.clock.runFor(2900)
+    await ui.push(connected(helixStatus({ favourites, volume: 31, track: 'News at ten' })))
+    await page.clock.runFor(1500)
+    await confirm.waitFor()
+    await ui.push(connected(helixStatus({ favourites: [radioItem('Talk One'), radioItem('Jazz FM')] })))
+    await until(page, () => document.querySelector('.pane-row-main')?.title === 'Talk One')
+    assert.equal(await page.locator('[aria-label^="Confirm removing"]').count(), 0)
+    await ui.push(connected(helixStatus({ favourites })))
+    await until(page, () => document.querySelector('.pane-row-main')?.title === 'Jazz FM')
+
+    await page.getByRole('button', { name: 'Remove Talk One from favourites' }).click()
+    await page.clock.runFor(1400)
+    await ui.push(connected(helixStatus({ favourites, volume: 32, track: 'Weather' })))
+    await page.clock.runFor(1500)
     await confirm.click()
     await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_radio_act'))
     assert.deepEqual(await ui.args('helix_radio_act'), [{ act: 'deleteFavourite', index: 1 }])

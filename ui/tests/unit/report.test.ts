@@ -32,6 +32,12 @@ describe('redaction', () => {
   it.each([
     ['[2026-12-16][10:11:12][dorvane_lib::helix::session][INFO] Connected.', '2026-12-16 10:11:12 Connected.'],
     ['[10:11:12][dorvane_lib][WARN] Slow.', '10:11:12 WARN Slow.'],
+    // Lines as the program's own log writes them (taken from its log file).
+    ['2027-01-04 11:23:11.714 [dorvane_lib::helix::session] [info] Connected to the Helix at 127.0.0.1:42471.', '2027-01-04 11:23:11 Connected to the Helix at 127.0.0.1:42471.'],
+    ['2027-01-04 11:23:11.782 [dorvane_lib::screen_fit] [info] The window is bigger than the screen; fitting it to 980×690', '2027-01-04 11:23:11 The window is bigger than the screen; fitting it to 980×690'],
+    ['2027-01-04 11:24:02.118 [dorvane_lib] [warning] Could not update the interface: the window is gone', '2027-01-04 11:24:02 WARN Could not update the interface: the window is gone'],
+    ['2027-01-04 11:24:03.001 [dorvane_lib::commands] [error] The unit refused.', '2027-01-04 11:24:03 ERROR The unit refused.'],
+    ['a message quoting [x] [y] stays', 'a message quoting [x] [y] stays'],
     ['plain text', 'plain text'],
   ])('the application line %s', (line, out) => {
     expect(appLine(line)).toBe(out)

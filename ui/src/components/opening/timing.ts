@@ -22,6 +22,10 @@ export const IRIS_EASING = 'cubic-bezier(0.5, 0, 0.3, 1)'
 
 export const RING_COUNT = 26
 export const ringRadius = (i: number) => 96 + 24 * i
+// On the way out every field ring fades while growing, ring i after the
+// rings inside it.
+export const RING_FADE = 0.6 * FIELD_RING_FADE
+export const ringFadeDelay = (i: number) => (0.4 * FIELD_RING_FADE * i) / RING_COUNT
 
 // The timings of one exit: a skip runs the shorter ones.
 export function exitTimings(skipped: boolean) {
