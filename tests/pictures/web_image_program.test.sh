@@ -33,36 +33,8 @@ cat >"$scratch/drive.mjs" <<'EOF'
 // A minimal WebDriver client: one session for the program, scripts run in the page.
 const [, , port, program] = process.argv
 const { PUBLIC, PRIVATE_PORT } = process.env
-const base = `http://127.0.0.1:${port}`
-const call = async (method, path, body) => {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const reply = await r.json()
-  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
-  return reply.value
-}
-for (let i = 0; ; i++) {
-  try { await call('GET', '/status'); break } catch (e) {
-    if (i > 100) throw e
-    await new Promise((r) => setTimeout(r, 100))
-  }
-}
-const session = await call('POST', '/session', {
-  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-})
-const id = session.sessionId
-const page = (body) =>
-  call('POST', `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
-    args: [],
-  }).then((r) => {
-    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
-    return r.v
-  })
+const { connect } = await import(process.env.DRIVE_MODULE)
+const { call, page, id } = await connect({ port, program })
 // One web_image call as the page sees it: the bytes' length, a digest of
 // them, how long it took, or the rejection.
 const digest = '(bytes) => { let h = 2166136261; for (const b of bytes) h = Math.imul(h ^ b, 16777619) >>> 0; return h }'

@@ -14,7 +14,11 @@
 // t.find(css), t.click(css), t.keys(css, text): element actions (WebDriver key codes in text, e.g. '\uE013' for ↑).
 // t.until(what, body, tries): polls t.page(body) every 100 ms until it gives a true value.
 // t.expect(what, actual, expected): compares with sorted keys, prints ok/FAIL, counts failures.
-export async function drive({ port, program, args = ['--automation'] }, scenario) {
+//
+// connect({ port, program, args }): a session of its own on the driver at PORT
+// once the driver answers, for scripts that run their own steps:
+// { call(method, path, body), page(body), id }.
+export async function connect({ port, program, args = ['--automation'] }) {
   const base = `http://127.0.0.1:${port}`
   const call = async (method, path, body) => {
     const r = await fetch(base + path, {
@@ -28,7 +32,7 @@ export async function drive({ port, program, args = ['--automation'] }, scenario
   }
   for (let i = 0; ; i++) {
     try { await call('GET', '/status'); break } catch (e) {
-      if (i > 100) throw e
+      if (i > 300) throw e
       await sleep(100)
     }
   }
@@ -45,6 +49,11 @@ export async function drive({ port, program, args = ['--automation'] }, scenario
       if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
       return r.v
     })
+  return { call, page, id }
+}
+
+export async function drive({ port, program, args = ['--automation'] }, scenario) {
+  const { call, page, id } = await connect({ port, program, args })
   const settle = (name, callArgs) =>
     page(`return window.__dorvane.invoke(${JSON.stringify(name)}, ${JSON.stringify(callArgs)}).then(
             (v) => ({ resolved: v instanceof ArrayBuffer ? { bytes: [...new Uint8Array(v)] } : v }),

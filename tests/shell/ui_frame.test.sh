@@ -48,36 +48,8 @@ import { readFileSync, writeFileSync, openSync, closeSync } from 'node:fs'
 
 const [, , port, program, screenshot, ask, answer, rows, shots] = process.argv
 const { allReachable, tabRow, windowShots } = await import(rows)
-const base = `http://127.0.0.1:${port}`
-const call = async (method, path, body) => {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const reply = await r.json()
-  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
-  return reply.value
-}
-for (let i = 0; ; i++) {
-  try { await call('GET', '/status'); break } catch (e) {
-    if (i > 100) throw e
-    await new Promise((r) => setTimeout(r, 100))
-  }
-}
-const session = await call('POST', '/session', {
-  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-})
-const id = session.sessionId
-const page = (body) =>
-  call('POST', `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
-    args: [],
-  }).then((r) => {
-    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
-    return r.v
-  })
+const { connect } = await import(process.env.DRIVE_MODULE)
+const { call, page, id } = await connect({ port, program })
 // Polls a page expression until it holds.
 const until = async (what, expression, seconds = 30) => {
   for (let i = 0; i < seconds * 10; i++) {
@@ -113,10 +85,18 @@ try {
   if (!readFileSync(process.env.UNIT_LOG, 'utf8').includes('key=play')) throw new Error('Play did not reach the unit')
   console.log('ok   Play reaches the unit')
 
+  // The banner shows while the session looks for the unit again, which with
+  // nothing else on the network can be over before a slow machine's next
+  // look: the page notes what it showed as it shows it.
+  await page(`window.__lost = null
+    new MutationObserver(() => {
+      if (window.__lost || !${text('Lost touch with the Helix. Looking for it again…')}) return
+      window.__lost = { pointerEvents: getComputedStyle(document.querySelector('.player')).pointerEvents }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true })
+    return null`)
   shell('stop')
-  await until('losing the unit shows the lost banner', text('Lost touch with the Helix. Looking for it again…'))
-  await until('the player stays, dimmed and out of reach',
-    `getComputedStyle(document.querySelector('.player')).pointerEvents === 'none'`)
+  await until('losing the unit shows the lost banner', `window.__lost`)
+  await until('the player stays, dimmed and out of reach', `window.__lost.pointerEvents === 'none'`)
   execFileSync('/usr/bin/import', ['-window', 'root', screenshot.replace(/\.png$/, '-lost.png')])
   shell('start')
   await until('finding it again takes the banner away',

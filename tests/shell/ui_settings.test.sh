@@ -32,36 +32,8 @@ import { execFileSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 
 const [, , port, program] = process.argv
-const base = `http://127.0.0.1:${port}`
-const call = async (method, path, body) => {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const reply = await r.json()
-  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply)}`)
-  return reply.value
-}
-for (let i = 0; ; i++) {
-  try { await call('GET', '/status'); break } catch (e) {
-    if (i > 100) throw e
-    await new Promise((r) => setTimeout(r, 100))
-  }
-}
-const session = await call('POST', '/session', {
-  capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-})
-const id = session.sessionId
-const page = (body) =>
-  call('POST', `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }))`,
-    args: [],
-  }).then((r) => {
-    if ('thrown' in r) throw new Error(`page script threw: ${r.thrown}`)
-    return r.v
-  })
+const { connect } = await import(process.env.DRIVE_MODULE)
+const { call, page, id } = await connect({ port, program })
 const until = async (what, expression, seconds = 30) => {
   for (let i = 0; i < seconds * 10; i++) {
     if (await page(`return !!(${expression})`).catch(() => false)) return console.log(`ok   ${what}`)

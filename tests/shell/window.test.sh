@@ -13,7 +13,7 @@
 # Usage: bash tests/shell/window.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/kit/window_prologue.sh"
-window_prologue "$@" --built "dorvane dorvane_fake_core" --tools "WebKitWebDriver node xdotool"
+window_prologue "$@" --built "dorvane dorvane_fake_core" --tools "WebKitWebDriver node xdotool xprop openbox"
 
 # The desktop's default handler for https links, replaced by one that notes
 # what it was asked to open, so no browser starts.
@@ -115,6 +115,23 @@ for args in "" "anything" "--an-option file.txt"; do
   kill -0 "$first" || fail "the first instance ended"
   echo "ok   a second launch '$args' exits 0 and shows the first window"
 done
+
+# Minimised, under a window manager: a second launch restores the window and
+# gives it the focus.
+window_manager "$scratch/openbox.log"
+iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+normal() { xprop -id "$window" WM_STATE | grep -q 'window state: Normal'; }
+active() { [ "$(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*')" = "$(printf '0x%x' "$window")" ]; }
+within 300 normal || fail "the window manager did not take the window: $(xprop -id "$window" WM_STATE)"
+xdotool windowminimize --sync "$window"
+within 300 iconic || fail "the window was not minimised: $(xprop -id "$window" WM_STATE)"
+[ -z "$(visible)" ] || fail "the minimised window is still on show"
+timeout 60 "$build/dorvane" >"$scratch/second.log" 2>&1 \
+  || fail "the second launch exited with $?: $(cat "$scratch/second.log")"
+within 300 normal || fail "the second launch did not restore the window: $(xprop -id "$window" WM_STATE)"
+[ "$(visible)" = "$window" ] || fail "the restored window is not on show (visible: '$(visible)')"
+within 300 active || fail "the restored window has no focus: $(xprop -root _NET_ACTIVE_WINDOW)"
+echo "ok   a second launch restores the minimised window and focuses it"
 
 # Closing the window the way a desktop's close button does ends the program
 # cleanly: its core stops while everything it uses is still there.

@@ -9,7 +9,7 @@
 # the same number and clash on its socket file and compiled keymap.
 #
 #   set -euo pipefail
-#   source "$(dirname "$0")/kit/window_prologue.sh"   # tests/pictures: "$2/tests/shell/kit/..."
+#   source "$(dirname "$0")/kit/window_prologue.sh"   # tests/pictures: .../../shell/kit/...
 #   window_prologue "$@" --built "dorvane fake_unit" --tools "WebKitWebDriver node"
 #
 # window_prologue BUILD_DIR SOURCE_DIR [--built "PROGRAM..."] [--tools "TOOL..."] [--screens "WxHxD..."]
@@ -18,10 +18,13 @@
 #   starts one X server per screen (one of 1280x900x24 unless --screens), each
 #   on a free display, and runs the calling script again under its own session
 #   bus, with DISPLAY on the first screen and MORE_DISPLAYS (":N ...") naming
-#   the others; it does not return there. Inside: sets `build`,
+#   the others; it does not return there. Everything runs in the C.UTF-8
+#   locale, so texts beyond ASCII (gdbus's "…") read the same on a machine
+#   with no locale set. Inside: sets `build`,
 #   `source`, `scratch` (removed at exit), `pids` (killed at exit), HOME and
 #   the XDG folders below scratch, ASAN_OPTIONS without leak checks (GTK and
-#   GLib keep memory for the life of the process by design), and returns.
+#   GLib keep memory for the life of the process by design), DRIVE_MODULE (the
+#   WebDriver client tests/shell/drive.mjs, for scripts the test writes), and returns.
 #
 # Helpers for the test:
 #   fail TEXT             prints FAIL: TEXT and ends the test (redefine it to say more)
@@ -122,6 +125,7 @@ start_unit() {
 window_prologue() {
   local name built="" tools="" screens=1280x900x24
   name=$(basename "$0")
+  export LC_ALL=C.UTF-8
   build=$(cd "${1:?usage: $name BUILD_DIR SOURCE_DIR}" && pwd)
   source=$(cd "${2:?usage: $name BUILD_DIR SOURCE_DIR}" && pwd)
   shift 2
@@ -179,6 +183,7 @@ window_prologue() {
   export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
   export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
   export ASAN_OPTIONS=detect_leaks=0
+  export DRIVE_MODULE=$source/tests/shell/drive.mjs
   mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 }
 

@@ -83,7 +83,9 @@ describe('library pane', () => {
     await until(page, () => window.__fake.calls.filter((c) => c.name === 'viroziv_search').length === 2)
     await box.pressSequentially('bc', { delay: 60 })
     await until(page, () => window.__fake.calls.filter((c) => c.name === 'viroziv_search').length === 3)
+    // The stale reply has come by now (on a slow machine, once it has settled).
     await settle(800)
+    await until(page, () => window.__fake.calls.find((c) => c.name === 'viroziv_search' && c.args.text === 'a')?.end != null)
     assert.deepEqual((await ui.args('viroziv_search')).map((a) => a.text), ['', 'a', 'abc'])
     assert.deepEqual(await rowNames(page), ['Abc Fresh'])
 
@@ -244,6 +246,7 @@ describe('library pane', () => {
     const menu = page.getByRole('menu')
     await calls(page, 'helix_hello')
     await settle()
+    await until(page, () => document.querySelectorAll('[role="menu"] [role="menuitem"]').length >= 3).catch(() => {})
     assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), ['Play now', 'Add to playlist', 'Delete from the Viroziv…'])
     await still(menu)
     const top = await page.getByRole('button', { name: 'More for Song 0' }).boundingBox()

@@ -275,7 +275,7 @@ describe('frame', () => {
     await page.keyboard.press(' ')
     await page.getByRole('tab', { name: 'CD' }).focus()
     await page.keyboard.press('Meta+ArrowUp')
-    await page.waitForTimeout(300)
+    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_set_volume'), undefined, { what: 'the volume' })
     assert.deepEqual(await ui.args('helix_set_volume'), [{ volume: 100 }])
     await page.locator('body').click({ position: { x: 500, y: 700 } })
     await page.keyboard.press('Control+ArrowLeft')
@@ -500,16 +500,24 @@ describe('update banner', () => {
 
 describe('opening', () => {
   it('is skipped by the first key, and a second key does nothing more', async () => {
-    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference' })
+    const ui = await open({ snapshot: snapshot(), reducedMotion: 'no-preference', clock: true })
     const { page } = ui
     const overlay = page.locator('.opening')
     await overlay.waitFor()
     assert.equal(await overlay.getAttribute('aria-hidden'), 'true')
     await page.keyboard.press('a')
-    await page.waitForTimeout(200)
+    await page.clock.runFor(200)
     await page.keyboard.press('b')
-    // The skipped exit: 550 ms of sweep and 1100 ms of flight at most.
-    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 4000 })
+    // The skipped exit runs on the compositor's clock (550 ms of sweep and
+    // 1100 ms of flight at most); page time moves on slower than that, never
+    // as far as the opening's own exit at 3.3 s, so an opening that goes went
+    // by the key.
+    for (let t = 200; t < 3000 && (await overlay.count()) > 0; t += 5) {
+      await page.clock.runFor(5)
+      await new Promise((r) => setTimeout(r, 20))
+    }
+    assert.equal(await overlay.count(), 0, 'the key did not skip the opening')
+    await page.clock.resume()
     await page.getByRole('heading', { name: 'Looking for your Viroziv' }).waitFor()
     assert.equal(await page.locator('[data-landing="logo"]').evaluate((el) => getComputedStyle(el).opacity), '1')
     // Once per page: later states never bring it back.
@@ -521,11 +529,26 @@ describe('opening', () => {
   })
 
   it('gives way within 600 ms with reduced motion', async () => {
-    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_rescan: null } })
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), replies: { helix_rescan: null }, clock: true })
     const { page } = ui
-    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 5000 })
-    const ended = await page.evaluate(() => performance.now())
-    assert.ok(ended < 1500, `gone at ${ended} ms after the page began`)
+    // Page time stands still while the page loads and moves only as the test
+    // runs it; the fade itself runs on the compositor's clock, so it counts by
+    // the timing it declares.
+    const fading = () =>
+      page.evaluate(() => {
+        const animations = document.querySelector('.opening')?.getAnimations() ?? []
+        if (!animations.length) return null
+        const left = Math.max(...animations.map((a) => a.effect.getComputedTiming().endTime - (a.currentTime ?? 0)))
+        return { at: performance.now(), left }
+      })
+    let fade = null
+    for (let t = 0; t < 600 && !fade; t += 10) {
+      await page.clock.runFor(10)
+      fade = await fading()
+    }
+    assert.ok(fade, 'the opening had not begun to give way after 600 ms')
+    assert.ok(fade.at + fade.left <= 600, `gone at ${fade.at} + ${fade.left} ms after the page began`)
+    await until(page, () => !document.querySelector('.opening'), undefined, { timeout: 20000 })
     await page.getByRole('heading', { name: 'No Viroziv found' }).waitFor()
     await ui.close()
   })
@@ -536,18 +559,29 @@ describe('opening', () => {
       window.__fake.emit('helix:state', { phase: 'searching', device: null, status: null, candidates: [], scan: null, hint: null, retryAt: null })
       return null
     }
-    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), reducedMotion: 'no-preference', replies: { helix_rescan: rescan } })
+    const ui = await open({ snapshot: snapshot({ phase: 'notFound' }), reducedMotion: 'no-preference', replies: { helix_rescan: rescan }, clock: true })
     const { page } = ui
-    await until(page, () => window.__fake.calls.some((c) => c.name === 'helix_rescan'), undefined, { timeout: 6000 })
+    // On page time, which the paused clock holds: the gap is the page's own.
+    const searches = async () => (await ui.calls('helix_rescan')).map((c) => c.at)
+    for (let t = 0; t < 6000 && (await searches()).length === 0; t += 100) await page.clock.runFor(100)
+    const [first] = await searches()
+    assert.ok(first !== undefined, 'no search while the opening plays')
     await ui.push(snapshot({ phase: 'notFound' }))
-    await page.waitForTimeout(200)
+    await page.clock.runFor(200)
     await ui.push(snapshot({ phase: 'notFound' }))
-    await until(page, () => window.__fake.calls.filter((c) => c.name === 'helix_rescan').length >= 2)
-    const at = (await ui.calls('helix_rescan')).map((c) => c.at)
-    // Chromium gives page time in steps of 0.1 ms, so two readings of a
-    // second's gap can differ by one step less (and the difference of two
-    // such readings carries a rounding error of its own).
-    assert.ok(at[1] - at[0] >= 1000 - 0.1 - 1e-6, `searches ${at[1] - at[0]} ms apart`)
+    const now = await page.evaluate(() => performance.now())
+    await page.clock.runFor(first + 1000 - 1 - now)
+    assert.equal((await searches()).length, 1, 'a second search inside the second')
+    await page.clock.runFor(1)
+    const at = await searches()
+    assert.equal(at.length, 2, 'no second search once the second was out')
+    assert.ok(at[1] - at[0] >= 1000, `searches ${at[1] - at[0]} ms apart`)
+    // The heading it left fades on the compositor's clock and is let go on
+    // page time, so both move on until it has gone.
+    for (let t = 0; t < 5000 && (await page.locator('h1').count()) > 1; t += 20) {
+      await page.clock.runFor(20)
+      await new Promise((r) => setTimeout(r, 20))
+    }
     assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Looking for your Viroziv')
     await ui.close()
   })
@@ -565,10 +599,17 @@ describe('opening', () => {
         const [sx, sy] = c(document.querySelector('[data-landing="logo"]'))
         return Math.hypot(rx - sx, ry - sy)
       })
+    // The record settles on the rings, and again after the resize, on the
+    // page's own frames; a slow machine only takes longer.
+    const settled = async () => {
+      for (let i = 0; i < 100 && !((await offset()) < 2); i++) await page.waitForTimeout(50)
+    }
     await page.waitForTimeout(700)
-    assert.ok((await offset()) < 2)
+    await settled()
+    assert.ok((await offset()) < 2, `off by ${await offset()} px`)
     await page.setViewportSize({ width: 700, height: 560 })
     await page.waitForTimeout(200)
+    await settled()
     assert.ok((await offset()) < 2, `off by ${await offset()} px`)
     await ui.close()
   })
@@ -610,10 +651,14 @@ describe('opening', () => {
   it('fades away where it is when a unit answers first, and the player shows', async () => {
     const ui = await open({ snapshot: connected(), reducedMotion: 'no-preference' })
     const { page } = ui
-    await page.waitForTimeout(3300 + 1700 + 500 + 500)
-    // No spot to land on: the record is fading out in place.
-    const opacity = Number(await page.locator('.record-fly').evaluate((el) => getComputedStyle(el).opacity))
-    assert.ok(opacity < 1, `record at opacity ${opacity}`)
+    // No spot to land on: the record fades out in place, some 6 s in (later
+    // on a slow machine), and only then does the opening go.
+    const fading = () => {
+      const record = document.querySelector('.record-fly')
+      return record ? Number(getComputedStyle(record).opacity) < 1 : 'gone'
+    }
+    await until(page, fading, undefined, { timeout: 20000, what: 'the record to fade' })
+    assert.equal(await page.evaluate(fading), true, 'the record went before it faded')
     await gone(page)
     await page.getByRole('tablist', { name: 'Library' }).waitFor()
     await ui.close()

@@ -380,7 +380,7 @@ export function useHarness({ kit = false, args = [] } = {}) {
 }
 
 // Polls from the test's side, so it works with page.clock installed too.
-export async function until(page, fn, arg, { timeout = 5000, what = 'the condition' } = {}) {
+export async function until(page, fn, arg, { timeout = 10000, what = 'the condition' } = {}) {
   const end = Date.now() + timeout
   for (;;) {
     const value = await page.evaluate(fn, arg)

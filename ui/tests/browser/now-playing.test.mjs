@@ -197,6 +197,11 @@ describe('now playing', () => {
     const { page } = ui
     await page.getByRole('img', { name: 'Cover art' }).waitFor()
     await page.waitForTimeout(800)
+    // Whatever the first cover set going has ended (later on a slow machine);
+    // what turns for good (a playing disc) may go on.
+    await until(page, () => document.getAnimations().every((a) => a.effect.getComputedTiming().endTime === Infinity), undefined, {
+      what: 'the first animations to end',
+    })
     const before = await page.evaluate(() => window.__starts.length)
     for (let i = 0; i < 3; i++) {
       await ui.push(connected({ ...status, raw: { background: 'playing', n: i } }))

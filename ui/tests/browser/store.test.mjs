@@ -11,7 +11,12 @@ describe('store in the page', () => {
     const ui = await harness.openPage({
       snapshot: connected(helixStatus({ cdReady: true, sdMounted: true })),
       replies: { helix_settings: [], helix_tracks: ['One'], helix_files: [], helix_history: [] },
+      clock: true,
     })
+    // The history waits on page time, which the paused clock holds.
+    await ui.page.clock.runFor(399)
+    assert.equal((await ui.calls('helix_history')).length, 0, 'the history was asked for within 400 ms')
+    await ui.page.clock.runFor(1)
     await until(ui.page, () => window.__fake.calls.some((c) => c.name === 'helix_history'), undefined, { what: 'the history' })
     // The theme, the window's full-screen state and the update checker's own
     // questions are the frame's, not the store's.

@@ -19,6 +19,17 @@ function open({ snapshot = playing, replies = {}, stage = null, ...rest } = {}) 
 }
 
 // Records every stream the page is given and lets a test hide and show the page.
+// The bars' scales once they differ from `from`: they move on the page's
+// frames, which a slow machine spaces out.
+async function moved(page, from) {
+  let now = await barScales(page)
+  for (let i = 0; i < 100 && JSON.stringify(now) === JSON.stringify(from); i++) {
+    await page.waitForTimeout(50)
+    now = await barScales(page)
+  }
+  return now
+}
+
 function microphoneSpy(page) {
   return page.addInitScript(() => {
     window.__streams = []
@@ -105,7 +116,7 @@ describe('visualiser', () => {
     assert.equal(JSON.parse(await ui.prefs()).microphone, false)
     const first = await barScales(page)
     await page.waitForTimeout(300)
-    const later = await barScales(page)
+    const later = await moved(page, first)
     assert.equal(first.length, 40)
     assert.notDeepEqual(first, later, 'the bars move')
     assert.ok(later.every((d) => d >= 0.06 - 0.01), 'never below the floor')
@@ -129,9 +140,9 @@ describe('visualiser', () => {
     assert.equal(await storedStage(ui), 'constellation')
     await page.keyboard.press('Space')
     assert.deepEqual(await ui.args('helix_press'), [{ key: 'play' }])
-    // Something is drawn.
+    // Something is drawn, within a few frames (more on a slow machine).
     await page.waitForTimeout(300)
-    const lit = await page.evaluate(() => {
+    const litPixels = () => page.evaluate(() => {
       const canvas = document.querySelector('[role="dialog"] canvas')
       const copy = document.createElement('canvas')
       copy.width = canvas.width
@@ -142,6 +153,11 @@ describe('visualiser', () => {
       for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 60) n++
       return n
     })
+    let lit = await litPixels()
+    for (let i = 0; i < 100 && lit <= 100; i++) {
+      await page.waitForTimeout(50)
+      lit = await litPixels()
+    }
     assert.ok(lit > 100, `lit pixels: ${lit}`)
     await ui.shots('visualiser', 'stage')
     await page.keyboard.press('Escape')
@@ -175,7 +191,7 @@ describe('visualiser', () => {
     assert.deepEqual(await barScales(page), first, 'the bars stand still')
     await page.evaluate(() => window.__setHidden(false))
     await page.waitForTimeout(300)
-    assert.notDeepEqual(await barScales(page), first, 'the bars move again')
+    assert.notDeepEqual(await moved(page, first), first, 'the bars move again')
     await ui.close()
 
     // The drawn disc turns while playing, and pauses behind a hidden window.
