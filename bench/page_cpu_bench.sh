@@ -111,11 +111,35 @@ bare_run() {
   measure "$root"
   end_tree "$root"
 }
-bars_off='{"visualiser":false}'
-bare_on=$(bare_run bare-on)
+# "Visualiser idle": the full-window visualiser that comes in after a minute
+# without input stays away, so that the span measures the page as it plays.
+bars_on='{"idleVisualiser":false}'
+bars_off='{"idleVisualiser":false,"visualiser":false}'
+bare_on=$(bare_run bare-on "$bars_on")
 bare_off=$(bare_run bare-off "$bars_off")
 
+# The program's preferences as Settings leaves them: the stored ones, which the
+# page reads from WebKit's local storage when it starts. A first start makes
+# the store.
+store_prefs() {
+  local storage
+  storage=$(find "$scratch/home-playing" -name '*.localstorage' | head -1)
+  [ -n "$storage" ] && python3 - "$storage" "$1" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT value FROM ItemTable WHERE key = 'helix-prefs'").fetchone()
+prefs = json.loads(row[0].decode("utf-16-le")) if row else {}
+prefs.update(json.loads(sys.argv[2]))
+db.execute("INSERT INTO ItemTable (key, value) VALUES ('helix-prefs', ?)", (json.dumps(prefs).encode("utf-16-le"),))
+db.commit()
+PY
+}
 program_home=$(fresh_home playing)
+run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/first.log" 2>&1
+sleep $settle
+end_tree "$root"
+store_prefs "$bars_on" || echo "page_cpu_bench: the stored preferences were not found"
+
 run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/playing.log" 2>&1
 sleep $settle
 grep -q 'Connected to the Helix at' "$scratch/playing.log" || echo "page_cpu_bench: the program did not connect"
@@ -129,19 +153,8 @@ sleep 5
 hidden=$(measure "$root")
 end_tree "$root"
 
-# The bars off as Settings turns them off: the stored preference, which the
-# page reads from WebKit's local storage when it starts again.
-storage=$(find "$scratch/home-playing" -name '*.localstorage' | head -1)
-if [ -n "$storage" ] && python3 - "$storage" <<'PY'
-import json, sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-row = db.execute("SELECT value FROM ItemTable WHERE key = 'helix-prefs'").fetchone()
-prefs = json.loads(row[0].decode("utf-16-le")) if row else {}
-prefs["visualiser"] = False
-db.execute("INSERT INTO ItemTable (key, value) VALUES ('helix-prefs', ?)", (json.dumps(prefs).encode("utf-16-le"),))
-db.commit()
-PY
-then
+# The bars off as Settings turns them off.
+if store_prefs "$bars_off"; then
   run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/bars-off.log" 2>&1
   sleep $settle
   off=$(measure "$root")
