@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # CPU of the program's whole process tree (its own process and WebKit's web
-# and network processes) over a minute each: connected to a playing unit with
-# the visualiser idle, hidden (the window closed to the tray), and searching
-# with no unit to find; beside a bare WebKitGTK window showing the same page
-# for the same time. Goals: connected at most 1.2 times the bare window;
-# hidden at most 0.2 s of CPU per minute. Runs inside a namespace with only
-# loopback, under Xvfb, against a fake unit on loopback. The connected
-# program polls the unit every second, which the bare window does not: its own
-# process's share is shown apart. Measure a build without sanitizers.
+# and network processes) and of its own process alone, per minute: connected
+# to a playing unit with the visualiser idle, with the bars under the cover on
+# and with them off (goals: at most 3 s for the whole tree and 1 s for the
+# program's own process); hidden (the window closed to the tray; goal at most
+# 0.2 s); searching with no unit to find. Beside them a bare WebKitGTK window
+# showing the same page in the same state, drawn the way the program draws
+# (without compositing where GL renders in software, as under Xvfb). Each tree
+# runs under a parent that takes in its orphans, so every process of it is
+# counted once over the same span, also those that end inside it. Runs inside
+# a namespace with only loopback, under Xvfb, against a fake unit on loopback.
+# Measure a build without sanitizers.
 # Usage: bash bench/page_cpu_bench.sh BUILD_DIR [SECONDS]   (SECONDS: 60)
 set -euo pipefail
 build=$(cd "${1:?usage: page_cpu_bench.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -26,7 +29,6 @@ scratch=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
-ticks=$(getconf CLK_TCK)
 
 gcc -O2 -o "$scratch/bare_player" "$here/page_cpu/bare_player.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
 python3 -m http.server 0 --bind 127.0.0.1 --directory "$build/shell/ui-dist" >"$scratch/http.log" 2>&1 &
@@ -48,33 +50,27 @@ kill "$first"; wait "$first" 2>/dev/null || true
 pids+=($!)
 for _ in $(seq 100); do grep -q '^listening' "$scratch/unit.log" && break; sleep 0.05; done
 
-# CPU seconds (user and system) used so far by a process and every descendant.
-tree_cpu() {
-  local p total=0 t
-  for p in $(ps -e -o pid=,ppid= | awk -v root="$1" '
-      { parent[$1] = $2 }
-      END { for (p in parent) { q = p; while (q != "" && q != root && q != 0 && q != 1) q = parent[q]
-                                if (q == root) print p } }'); do
-    # Fields 14 and 15 of stat, counted after the command name, which may hold spaces.
-    t=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null | awk '{ print $12 + $13 }' || true)
-    total=$((total + ${t:-0}))
-  done
-  awk -v t="$total" -v hz="$ticks" 'BEGIN { printf "%.3f", t / hz }'
+# "TREE OWN": CPU seconds (user and system) so far of the tree under a runner
+# and of the program it runs.
+tree_cpu() { python3 "$here/page_cpu/tree_cpu.py" read "$1"; }
+# Starts a tree under a runner; the runner's pid goes to $root.
+run_tree() {
+  python3 "$here/page_cpu/tree_cpu.py" run "$@" &
+  root=$!
+  pids+=($root)
 }
-# CPU seconds of the one process alone.
-own_cpu() {
-  sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk -v hz="$ticks" '{ printf "%.3f", ($12 + $13) / hz }' || echo 0
-}
-# CPU used by the tree of PID over the measured time, after it settled; with
-# a second argument, the program's own share goes to that file.
+# "TREE OWN" used over the measured time, per minute.
 measure() {
-  local before after own
+  local before after
   before=$(tree_cpu "$1")
-  own=$(own_cpu "$1")
   sleep "$seconds"
   after=$(tree_cpu "$1")
-  [ -n "${2:-}" ] && awk -v a="$(own_cpu "$1")" -v b="$own" 'BEGIN { printf "%.3f", a - b }' >"$2"
-  awk -v a="$after" -v b="$before" 'BEGIN { printf "%.3f", a - b }'
+  awk -v a="$after" -v b="$before" -v s="$seconds" 'BEGIN { split(a, x, " "); split(b, y, " ")
+    printf "%.3f %.3f", (x[1] - y[1]) * 60 / s, (x[2] - y[2]) * 60 / s }'
+}
+end_tree() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 fresh_home() {
   local home="$scratch/home-$1"
@@ -104,52 +100,91 @@ snapshot_of() {
         remaining: null, seekable: false, raw: s },
       candidates: [], scan: null, hint: null, retryAt: null }))" "$scratch/playing.json"
 }
+# The program turns compositing off where GL renders in software (as under
+# Xvfb), so the bare window draws the same way unless told there is a GPU.
+compositing=
+[ "${DORVANE_BENCH_GPU:-}" = 1 ] || compositing=NO_COMPOSITING=1
 bare_run() {
-  env $(fresh_home "$1") ${2:+NO_COMPOSITING=1} "$scratch/bare_player" "http://127.0.0.1:$http_port/index.html" \
-    "$(snapshot_of)" $((settle + seconds + 5)) 2>>"$scratch/bare.log" &
-  pid=$!
-  pids+=($pid)
+  run_tree env $(fresh_home "$1") $compositing PREFS="${2:-}" "$scratch/bare_player" \
+    "http://127.0.0.1:$http_port/index.html" "$(snapshot_of)" $((settle + seconds + 5)) >>"$scratch/bare.log" 2>&1
   sleep $settle
-  measure "$pid"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  measure "$root"
+  end_tree "$root"
 }
-bare=$(bare_run bare)
-flat=$(bare_run flat no-compositing)
+# "Visualiser idle": the full-window visualiser that comes in after a minute
+# without input stays away, so that the span measures the page as it plays.
+bars_on='{"idleVisualiser":false}'
+bars_off='{"idleVisualiser":false,"visualiser":false}'
+bare_on=$(bare_run bare-on "$bars_on")
+bare_off=$(bare_run bare-off "$bars_off")
 
-env $(fresh_home playing) HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/playing.log" 2>&1 &
-pid=$!
-pids+=($pid)
+# The program's preferences as Settings leaves them: the stored ones, which the
+# page reads from WebKit's local storage when it starts. A first start makes
+# the store.
+store_prefs() {
+  local storage
+  storage=$(find "$scratch/home-playing" -name '*.localstorage' | head -1)
+  [ -n "$storage" ] && python3 - "$storage" "$1" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT value FROM ItemTable WHERE key = 'helix-prefs'").fetchone()
+prefs = json.loads(row[0].decode("utf-16-le")) if row else {}
+prefs.update(json.loads(sys.argv[2]))
+db.execute("INSERT INTO ItemTable (key, value) VALUES ('helix-prefs', ?)", (json.dumps(prefs).encode("utf-16-le"),))
+db.commit()
+PY
+}
+program_home=$(fresh_home playing)
+run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/first.log" 2>&1
+sleep $settle
+end_tree "$root"
+store_prefs "$bars_on" || echo "page_cpu_bench: the stored preferences were not found"
+
+run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/playing.log" 2>&1
 sleep $settle
 grep -q 'Connected to the Helix at' "$scratch/playing.log" || echo "page_cpu_bench: the program did not connect"
-connected=$(measure "$pid" "$scratch/own-connected")
-window=$(window_of "$pid")
+on=$(measure "$root")
+window=$(window_of "$(pgrep -P "$root" | head -1)")
 [ -n "$window" ] || echo "page_cpu_bench: no window to hide"
 [ -n "$window" ] && xdotool windowunmap "$window"
-sleep 3
-hidden=$(measure "$pid")
-kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+# The page stops its motions once told it is hidden; on a loaded machine that
+# takes a moment.
+sleep 5
+hidden=$(measure "$root")
+end_tree "$root"
+
+# The bars off as Settings turns them off.
+if store_prefs "$bars_off"; then
+  run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/bars-off.log" 2>&1
+  sleep $settle
+  off=$(measure "$root")
+  end_tree "$root"
+else
+  echo "page_cpu_bench: the stored preferences were not found; the bars-off run is skipped"
+  off=
+fi
 
 # No unit anywhere: the namespace has only loopback, so the search finds nothing.
-env $(fresh_home searching) "$build/dorvane" >"$scratch/searching.log" 2>&1 &
-pid=$!
-pids+=($pid)
+run_tree env $(fresh_home searching) "$build/dorvane" >"$scratch/searching.log" 2>&1
 sleep $settle
-searching=$(measure "$pid")
-kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+searching=$(measure "$root")
+end_tree "$root"
 
-echo "CPU of the whole process tree over ${seconds} s (after ${settle} s to settle):"
-printf '  %-44s %7s s\n' "bare WebKitGTK window, same page" "$bare"
-printf '  %-44s %7s s\n' "  the same, compositing off" "$flat"
-printf '  %-44s %7s s\n' "dorvane, connected, playing, visualiser idle" "$connected"
-printf '  %-44s %7s s\n' "  of which the program's own process" "$(cat "$scratch/own-connected")"
-printf '  %-44s %7s s\n' "dorvane, window hidden" "$hidden"
-printf '  %-44s %7s s\n' "dorvane, searching" "$searching"
-# The program turns compositing off where GL renders in software (as under
-# Xvfb), so the bare window that draws the same way is its floor there.
-if [ "${DORVANE_BENCH_GPU:-}" = 1 ]; then floor=$bare; else floor=$flat; fi
-awk -v c="$connected" -v b="$floor" 'BEGIN {
-  if (b > 0) printf "connected to the bare window: %.2f (goal <= 1.2)\n", c / b
-  else printf "connected to the bare window: the bare window used no CPU (connected %.3f s)\n", c }'
-awk -v h="$hidden" -v s="$seconds" 'BEGIN { printf "hidden: %.3f s per minute (goal <= 0.2)\n", h * 60 / s }'
-awk -v q="$searching" -v b="$floor" 'BEGIN { if (b > 0) printf "searching to the bare window: %.2f\n", q / b }'
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "CPU per minute (over ${seconds} s after ${settle} s to settle; load average $load on $(nproc) cores):"
+printf '  %-52s %10s %12s\n' "" "whole tree" "own process"
+row() { printf '  %-52s %8s s %10s s\n' "$1" "${2% *}" "${2#* }"; }
+row "bare WebKitGTK window, same page, bars on" "$bare_on"
+row "bare WebKitGTK window, same page, bars off" "$bare_off"
+row "dorvane, connected, playing, bars on" "$on"
+[ -n "$off" ] && row "dorvane, connected, playing, bars off" "$off"
+row "dorvane, window hidden" "$hidden"
+row "dorvane, searching" "$searching"
+goals() {
+  awk -v f="$2" -v what="$1" 'BEGIN { split(f, x, " ")
+    printf "%s: whole tree %.2f s per minute (goal <= 3 s)\n", what, x[1]
+    printf "%s: own process %.2f s per minute (goal <= 1 s)\n", what, x[2] }'
+}
+goals "playing, bars on" "$on"
+[ -n "$off" ] && goals "playing, bars off" "$off"
+awk -v h="$hidden" 'BEGIN { split(h, x, " "); printf "hidden: whole tree %.3f s per minute (goal <= 0.2 s)\n", x[1] }'

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Cold start of the program, to the moment the page holds the session's state
 # (its first helix_snapshot, logged as "The interface is up."), as a ratio to
-# a bare WebKitGTK window loading the same entry page (goal at most 1.3); the
-# peak resident memory of the program's own process after start (goal under
-# 60 MB), beside the same figure for the bare window, which is the floor any
-# WebKitGTK program starts from. Then memory as a user sees it: the
+# a bare WebKitGTK window loading the same entry page and drawing the same way
+# (without compositing where GL renders in software, as the program decides;
+# goal at most 1.2); the peak resident memory of the program's own process
+# after start, beside the same figure for the bare window, which is the floor
+# any WebKitGTK program starts from. Then memory as a user sees it: the
 # proportional set size of the whole process tree (the window's page lives in
 # WebKit's web and network processes) 6 s after start, connected, for the
-# program, the bare WebKitGTK window and a Chromium app window on the same
-# page side by side (goals: at most 0.6 times the Chromium window, and at
-# most the bare window + 15 MB). Runs inside a namespace with only loopback,
-# under Xvfb, against a fake unit on loopback.
+# program, the bare WebKitGTK window (with and without compositing) and a
+# Chromium app window on the same page side by side (goals: at most 0.6 times
+# the Chromium window, and at most 15 MB over the bare window that draws as
+# the program does). Runs inside a namespace with only loopback, under Xvfb,
+# against a fake unit on loopback.
 # Usage: bash bench/startup_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: startup_bench.sh BUILD_DIR}" && pwd)
@@ -40,13 +42,22 @@ done
 http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
 unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
 
+# Like with like: the program draws without compositing where GL renders in
+# software (as under Xvfb), the bare window too unless told there is a GPU.
+compositing=
+[ "${DORVANE_BENCH_GPU:-}" = 1 ] || compositing=NO_COMPOSITING=1
 runs=5
 bare=() prog=() rss=() anon=() floor=()
 for i in $(seq $runs); do
+  # Both start cold, each from a home of its own: no caches (WebKit's, Mesa's,
+  # fontconfig's) warmed by an earlier run.
+  home="$scratch/bare-home$i"
+  mkdir -p "$home"
   start=$(now_ms)
   # Ending at the load event cuts off the page's late loads (fonts), which
   # WebKit reports on standard error; they are kept out of the figures' way.
-  "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
+  HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
+    env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
   bare+=($(($(now_ms) - start)))
 
   home="$scratch/home$i"
@@ -62,7 +73,7 @@ for i in $(seq $runs); do
   anon+=($(awk '/RssAnon/ {print $2}' "/proc/$pid/status"))
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
-  "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 4 &
+  env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 4 &
   pid=$!
   sleep 3
   floor+=($(awk '/VmHWM/ {print $2}' "/proc/$pid/status"))
@@ -72,8 +83,8 @@ median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}") f=$(median "${floor[@]}")
 echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
 echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
-awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.3)\n", p / b }'
-awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB (goal < 60 MB)\n", r / 1024 }'
+awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.2)\n", p / b }'
+awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB\n", r / 1024 }'
 # Most of it is shared libraries mapped from files (WebKit, JavaScriptCore,
 # GTK, and Mesa with LLVM, which WebKit's window process always loads); a bare
 # WebKitGTK window already holds that much, so the floor and what the program
@@ -133,7 +144,7 @@ for i in $(seq $tree_runs); do
 
   # The bare window again without compositing, as the program draws when GL
   # renders in software: the floor the program's own choice starts from.
-  env $(fresh_home "flat$i") WEBKIT_DISABLE_COMPOSITING_MODE=1 \
+  env $(fresh_home "flat$i") NO_COMPOSITING=1 \
     "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
   pid=$!
   sleep $settle_s
@@ -169,5 +180,7 @@ if [ "$tc" -gt 0 ]; then
 else
   echo "dorvane to the Chromium window: no Chromium window ran"
 fi
-awk -v p="$tp" -v b="$tb" 'BEGIN { printf "dorvane over the bare WebKitGTK window: %+.1f MB (goal <= +15 MB)\n", (p - b) / 1024 }'
-awk -v p="$tp" -v f="$tf" 'BEGIN { printf "  over the bare window without compositing: %+.1f MB\n", (p - f) / 1024 }'
+# The goal is against the bare window that draws as the program does.
+if [ -n "$compositing" ]; then like=$tf others=$tb other="with compositing"; else like=$tb others=$tf other="without compositing"; fi
+awk -v p="$tp" -v b="$like" 'BEGIN { printf "dorvane over the bare WebKitGTK window drawn the same way: %+.1f MB (goal <= +15 MB)\n", (p - b) / 1024 }'
+awk -v p="$tp" -v b="$others" -v w="$other" 'BEGIN { printf "  over the bare window %s: %+.1f MB\n", w, (p - b) / 1024 }'

@@ -2,7 +2,8 @@
  * program shows it: a small stand-in for the shell's bridge answers the
  * page's first snapshot with the one given and refuses every other command.
  * Stays open SECONDS, then ends. With NO_COMPOSITING set it draws the way the
- * program does when GL renders in software.
+ * program does when GL renders in software. With PREFS set (a JSON text) the
+ * page starts with those stored preferences.
  * Usage: bare_player URL SNAPSHOT_JSON SECONDS */
 #include <stdlib.h>
 #include <string.h>
@@ -19,15 +20,21 @@ static gboolean quit(gpointer data) {
 int main(int argc, char **argv) {
   if (argc < 4) return 2;
   gtk_init(&argc, &argv);
+  const char *prefs = getenv("PREFS");
+  gchar *store = g_strdup(prefs && *prefs ? prefs : "");
+  gchar *quoted = g_strescape(store, NULL);
   gchar *script = g_strdup_printf(
-      "(() => { const snapshot = %s;"
+      "(() => { const snapshot = %s; const prefs = \"%s\";"
+      " if (prefs) localStorage.setItem('helix-prefs', prefs);"
       " const bridge = {"
       "  invoke(name) { return name === 'helix_snapshot' ? Promise.resolve(structuredClone(snapshot))"
       "                 : name === 'helix_history' ? Promise.resolve([])"
       "                 : Promise.reject('Command ' + name + ' not found') },"
       "  listen() {} };"
       " Object.defineProperty(window, '__dorvane', { value: Object.freeze(bridge) }) })()",
-      argv[2]);
+      argv[2], quoted);
+  g_free(quoted);
+  g_free(store);
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   WebKitUserScript *user = webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);

@@ -1,7 +1,8 @@
 /* The floor of a cold start: a bare WebKitGTK window that loads the same
  * entry page and ends once it has loaded. Prints nothing; the script times it.
  * With a second argument it stays SECONDS after loading, so that its memory
- * can be read the way the program's is. */
+ * can be read the way the program's is. With NO_COMPOSITING set it draws the
+ * way the program does when GL renders in software. */
 #include <stdlib.h>
 
 #include <gtk/gtk.h>
@@ -29,6 +30,9 @@ int main(int argc, char **argv) {
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 980, 740);
   GtkWidget *view = webkit_web_view_new();
+  if (getenv("NO_COMPOSITING"))
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(changed), NULL);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

@@ -232,3 +232,56 @@ describe('now playing', () => {
     }
   })
 })
+
+describe('now playing in the page', () => {
+  const page = useHarness()
+
+  it('never scrolls sideways, from the window at its narrowest up, with the disc turning', async () => {
+    const status = helixStatus({ cdReady: true, playing: true, source: 'CD', track: 'So What', artist: 'Miles Davis', position: 5, length: 300 })
+    const overflow = []
+    for (const width of [380, 400, 600, 767, 768, 980, 1280]) {
+      const ui = await page.openPage({ snapshot: connected(status), replies: quiet, viewport: { width, height: 740 }, reducedMotion: 'no-preference' })
+      const column = ui.page.getByRole('region', { name: 'Now playing' })
+      await column.waitFor()
+      // The arc turns; held at an eighth of a turn, where a turning square reaches furthest.
+      await until(ui.page, () => document.querySelector('[data-testid="drawn-disc"] .arc')?.style.transform.startsWith('rotate('), undefined, {
+        what: 'the disc turning',
+      })
+      const wide = await ui.page.evaluate(() => {
+        document.querySelector('[data-testid="drawn-disc"] .arc').style.transform = 'rotate(45deg)'
+        const section = document.querySelector('[aria-label="Now playing"]')
+        const boxes = { document: document.documentElement, body: document.body, column: section, scroller: section.parentElement }
+        return Object.entries(boxes)
+          .filter(([, el]) => el.scrollWidth > el.clientWidth)
+          .map(([name, el]) => `${name} ${el.scrollWidth} in ${el.clientWidth}`)
+      })
+      overflow.push(...wide.map((w) => `${width} px: ${w}`))
+      await ui.close()
+    }
+    assert.deepEqual(overflow, [])
+  })
+
+  it('loads the first screens alone before the first state, and the player after it', async () => {
+    const scripts = []
+    const ui = await page.openPage({
+      snapshot: connected(helixStatus({ cdReady: true, playing: true, track: 'So What' })),
+      replies: { ...quiet, helix_snapshot: reply.delay(300, connected(helixStatus({ cdReady: true, playing: true, track: 'So What' }))) },
+      beforeLoad: (p) => p.on('request', (r) => r.resourceType() === 'script' && scripts.push(new URL(r.url()).pathname)),
+    })
+    await ui.page.getByRole('region', { name: 'Now playing' }).waitFor()
+    const [first] = await ui.calls('helix_snapshot')
+    const before = await ui.page.evaluate(
+      (end) => performance.getEntriesByType('resource').filter((e) => e.initiatorType === 'script' || e.name.endsWith('.js'))
+        .filter((e) => e.startTime < end).map((e) => new URL(e.name).pathname),
+      first.end,
+    )
+    // Nothing of the player, its panes, the visualiser or Settings before the state is in.
+    const late = ['NowPlaying', 'LibraryPane', 'SectionBar', 'Backdrop', 'VisualiserStage', 'SettingsPanel', 'HelixCd']
+    assert.deepEqual(before.filter((p) => late.some((name) => p.includes(name))), [])
+    assert.ok(scripts.some((p) => p.endsWith('/NowPlaying.js')), 'the player came in after the state')
+    // The update check waits for the state too.
+    const names = (await ui.calls()).filter((c) => c.at < first.end).map((c) => c.name)
+    assert.deepEqual(names.filter((n) => n.startsWith('app_update')), [])
+    await ui.close()
+  })
+})

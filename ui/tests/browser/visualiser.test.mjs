@@ -54,10 +54,24 @@ function microphoneSpy(page) {
 const liveTracks = (page) =>
   page.evaluate(() => window.__streams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length)
 
+// Each bar's height as a share of the strip: the ink down the middle of the bar in the canvas.
 const barScales = (page) =>
-  page.evaluate(() =>
-    [...document.querySelectorAll('[data-testid="music-visualiser"] span')].map((b) => new DOMMatrix(getComputedStyle(b).transform).d),
-  )
+  page.evaluate(() => {
+    const canvas = document.querySelector('[data-testid="music-visualiser"] canvas')
+    const { width, height } = canvas
+    // Read through a copy, so the page's own canvas is never read back.
+    const copy = Object.assign(document.createElement('canvas'), { width, height }).getContext('2d', { willReadFrequently: true })
+    copy.drawImage(canvas, 0, 0)
+    const pixels = copy.getImageData(0, 0, width, height).data
+    const scale = width / canvas.clientWidth
+    const gap = (canvas.clientWidth - 4 - 3) / 39
+    return Array.from({ length: 40 }, (_, i) => {
+      const x = Math.floor((2 + i * gap + 1.5) * scale)
+      let ink = 0
+      for (let y = 0; y < height; y++) ink += pixels[(y * width + x) * 4 + 3] / 255
+      return Math.round((ink / height) * 1000) / 1000
+    })
+  })
 
 const styleOf = (page) => page.evaluate(() => document.querySelector('[role="dialog"]')?.dataset.style ?? null)
 const storedStage = async (ui) => JSON.parse(await ui.prefs()).stage
@@ -105,7 +119,7 @@ describe('visualiser', () => {
     const later = await moved(page, first)
     assert.equal(first.length, 40)
     assert.notDeepEqual(first, later, 'the bars move')
-    assert.ok(later.every((d) => d >= 0.06 - 1e-3), 'never below the floor')
+    assert.ok(later.every((d) => d >= 0.06 - 0.01), 'never below the floor')
     await ui.close()
   })
 
@@ -183,17 +197,27 @@ describe('visualiser', () => {
     // The drawn disc turns while playing, and pauses behind a hidden window.
     const disc = await open({ snapshot: connected(helixStatus({ playing: true, cdReady: true, track: 'One' })), beforeLoad: microphoneSpy })
     await disc.page.getByTestId('drawn-disc').waitFor()
-    const states = () => disc.page.evaluate(() => document.querySelector('[data-testid="drawn-disc"]').getAnimations().map((a) => a.playState))
-    assert.deepEqual(await states(), ['running'])
+    const angle = () => disc.page.evaluate(() => document.querySelector('[data-testid="drawn-disc"] .arc').style.transform)
+    await until(disc.page, () => document.querySelector('[data-testid="drawn-disc"] .arc').style.transform !== '', undefined, { what: 'the disc turning' })
     await disc.page.evaluate(() => window.__setHidden(true))
-    assert.deepEqual(await states(), ['paused'])
+    await disc.page.waitForTimeout(100)
+    const held = await angle()
+    await disc.page.waitForTimeout(400)
+    assert.equal(await angle(), held, 'the disc stands still')
     await disc.page.evaluate(() => window.__setHidden(false))
-    assert.deepEqual(await states(), ['running'])
+    await disc.page.waitForTimeout(300)
+    assert.notEqual(await angle(), held, 'the disc turns again')
     // Stopping brings it back to rest and leaves nothing turning.
     await disc.push(connected(helixStatus({ playing: false, cdReady: true, track: 'One' })))
-    await until(disc.page, () => document.querySelector('[data-testid="drawn-disc"]').getAnimations().length === 0, undefined, {
-      what: 'the disc at rest',
-    })
+    await until(
+      disc.page,
+      () => {
+        const arc = document.querySelector('[data-testid="drawn-disc"] .arc')
+        return arc.style.transform === '' && arc.getAnimations().length === 0
+      },
+      undefined,
+      { what: 'the disc at rest' },
+    )
     await disc.close()
   })
 

@@ -3,6 +3,7 @@
 // window shows. A hidden window keeps no microphone open.
 import { computed, effectScope, onScopeDispose, ref, watch, type Ref } from 'vue'
 import { useDocumentVisibility } from '@vueuse/core'
+import { onBeat } from '../../lib/beat'
 import { BARS, FLOOR, IDLE_GAIN, microphoneLevel, stepLevels, syntheticLevel } from '../../lib/levels'
 import { useHelix } from '../../store/helix'
 
@@ -17,7 +18,15 @@ interface Microphone {
 
 const levels = new Float32Array(BARS).fill(FLOOR)
 const watchers = ref(0)
+// Views that need every frame of the display (the full-window stage); the
+// small bars look the same on the page's slower drawing beat, which costs far
+// less to draw.
+const everyFrame = ref(0)
 const hooks = new Set<FrameHook>()
+// The steps are tuned to frames of a 60 Hz display: on the beat the loop takes
+// as many steps per update as frames went by, so the bars rise and fall as fast.
+const FRAME_MS = 1000 / 60
+const MOST_STEPS = 6
 let engine: ReturnType<typeof makeEngine> | null = null
 
 function reasonOf(error: unknown): string {
@@ -94,29 +103,47 @@ function makeEngine() {
     }
   }
 
+  let offBeat: (() => void) | null = null
+  let last = 0
+
+  function stop(): void {
+    cancelAnimationFrame(frame)
+    offBeat?.()
+    frame = 0
+    offBeat = null
+    last = 0
+  }
+
+  function start(): void {
+    if (everyFrame.value > 0) frame = requestAnimationFrame(tick)
+    else offBeat = onBeat(tick)
+  }
+
   function tick(now: number): void {
-    frame = requestAnimationFrame(tick)
+    if (everyFrame.value > 0) frame = requestAnimationFrame(tick)
+    const steps = everyFrame.value > 0 || !last ? 1 : Math.min(MOST_STEPS, Math.max(1, Math.round((now - last) / FRAME_MS)))
+    last = now
     const t = now / 1000
     if (mic) {
       mic.analyser.getByteFrequencyData(mic.spectrum)
       const spectrum = mic.spectrum
-      stepLevels(levels, (i) => microphoneLevel(i, spectrum), 1)
+      for (let i = 0; i < steps; i++) stepLevels(levels, (bar) => microphoneLevel(bar, spectrum), 1)
     } else {
-      stepLevels(levels, (i) => syntheticLevel(i, t), helix.status?.playing ? 1 : IDLE_GAIN)
+      const gain = helix.status?.playing ? 1 : IDLE_GAIN
+      for (let i = 0; i < steps; i++) stepLevels(levels, (bar) => syntheticLevel(bar, t), gain)
     }
     for (const hook of hooks) hook(now)
   }
 
   watch(
-    [watchers, () => helix.prefs.microphone, shown],
-    ([count, wantsMic, visible]) => {
-      cancelAnimationFrame(frame)
-      frame = 0
+    [watchers, everyFrame, () => helix.prefs.microphone, shown],
+    ([count, , wantsMic, visible]) => {
+      stop()
       const wanted = count > 0 && wantsMic && visible
       if (!wanted) stopMicrophone()
       if (count > 0 && visible) {
         if (wanted && !mic && pendingFor !== generation) void startMicrophone()
-        frame = requestAnimationFrame(tick)
+        start()
       }
     },
     { immediate: true },
@@ -126,8 +153,9 @@ function makeEngine() {
 }
 
 // Watches the levels while `active` holds (for the life of the calling
-// component); `onFrame` runs after each frame's update.
-export function useLevels(active: Ref<boolean> = ref(true), onFrame?: FrameHook) {
+// component); `onFrame` runs after each update: every frame of the display
+// while a view that asks for `everyFrame` watches, else on the page's beat.
+export function useLevels(active: Ref<boolean> = ref(true), onFrame?: FrameHook, options: { everyFrame?: boolean } = {}) {
   // The engine outlives the component that first needed it.
   engine ??= effectScope(true).run(makeEngine)!
   let counted = false
@@ -135,6 +163,7 @@ export function useLevels(active: Ref<boolean> = ref(true), onFrame?: FrameHook)
     if (on === counted) return
     counted = on
     watchers.value += on ? 1 : -1
+    if (options.everyFrame) everyFrame.value += on ? 1 : -1
     if (onFrame) {
       if (on) hooks.add(onFrame)
       else hooks.delete(onFrame)
