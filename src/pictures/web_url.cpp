@@ -8,18 +8,13 @@
 #include <idn2.h>
 
 #include "pictures/addresses.hpp"
+#include "text/unicode.hpp"
 
 namespace web_images {
 
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
 
 bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -219,9 +214,9 @@ bool read_authority(std::string_view& rest, WebUrl& url) {
   return true;
 }
 
-bool single_dot(std::string_view s) { return s == "." || lowered(s) == "%2e"; }
+bool single_dot(std::string_view s) { return s == "." || text::ascii_lower(s) == "%2e"; }
 bool double_dot(std::string_view s) {
-  const auto l = lowered(s);
+  const auto l = text::ascii_lower(s);
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
@@ -319,7 +314,7 @@ std::optional<WebUrl> parse(std::string_view input, const WebUrl* base) {
       return alpha(c) || digit(c) || c == '+' || c == '-' || c == '.';
     });
     if (end != rest.end() && *end == ':') {
-      scheme = lowered(std::string_view(rest.begin(), end));
+      scheme = text::ascii_lower(std::string_view(rest.begin(), end));
       rest.remove_prefix(static_cast<std::size_t>(end - rest.begin()) + 1);
     }
   }
@@ -365,7 +360,7 @@ bool round_trips(std::string_view label) {
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
   if (domain.find('\0') != std::string_view::npos) return std::nullopt;
   const bool ascii = std::none_of(domain.begin(), domain.end(), [](char c) { return c & 0x80; });
-  std::string name = ascii ? lowered(domain) : std::string(domain);
+  std::string name = ascii ? text::ascii_lower(domain) : std::string(domain);
   const auto labels = split_dots(name);
   const bool punycode = std::any_of(labels.begin(), labels.end(), [](std::string_view l) {
     return l.starts_with("xn--");
