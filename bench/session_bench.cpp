@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,25 +61,28 @@ void warm_up(asio::io_context& io) {
 }
 
 // One start with a remembered address, from spawning the run loop to the
-// first "connected" snapshot, in seconds.
+// first "connected" snapshot, in seconds. The clock stops as the snapshot
+// reaches the listener, as the bare identify's stops as its reply reaches
+// the caller: what the loop goes on to do in the same handler (arming its
+// first poll) comes after "connected" and is not part of the start.
 double first_connected(const kit::FakeUnit& unit) {
   asio::io_context io;
   warm_up(io);
-  bool connected = false;
+  std::optional<Clock::time_point> connected;
   auto started = make_session(io, unit.addr(), [&](const Snapshot& s) {
-    if (s.phase == Phase::connected) connected = true;
+    if (s.phase == Phase::connected && !connected) connected = Clock::now();
   });
   const auto start = Clock::now();
   asio::co_spawn(started.session->executor(), std::move(started.run), asio::detached);
   while (!connected) io.run_one();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return std::chrono::duration<double>(*connected - start).count();
 }
 
 // One bare identify round trip on a client that lives across calls, in
 // seconds; negative when it failed.
 double bare_identify(asio::io_context& io, helix::client::HelixClient& client,
                      const helix::model::DeviceAddr& addr) {
-  bool done = false;
+  std::optional<Clock::time_point> done;
   bool ok = false;
   const auto start = Clock::now();
   asio::co_spawn(
@@ -86,13 +90,13 @@ double bare_identify(asio::io_context& io, helix::client::HelixClient& client,
       [&]() -> asio::awaitable<void> {
         auto r = co_await client.identify(addr, 3s);
         ok = r.has_value();
-        done = true;
+        done = Clock::now();
       },
       asio::detached);
   // The last call may have left the context out of work, which stops it.
   io.restart();
   while (!done) io.run_one();
-  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  const double took = std::chrono::duration<double>(*done - start).count();
   return ok ? took : -1;
 }
 
