@@ -16,22 +16,30 @@ namespace asio = boost::asio;
 HelixClient::HelixClient(asio::any_io_executor executor, Settings settings)
     : executor_(std::move(executor)),
       settings_(std::move(settings)),
-      single_use_(Transport::create(executor_, single_use_unit_client(settings_.transport))),
-      pooled_(Transport::create(executor_, pooled_unit_client(settings_.transport))) {}
+      single_use_(Transport::create(executor_, single_use_unit_client(settings_.transport))) {}
 
+// The pooled transport is built when a request first needs it: every search
+// starts by dropping the pool, and a search that ends at a known address
+// makes no pooled request before it is connected, so building the fresh
+// pool there only delayed the start.
 std::shared_ptr<Transport> HelixClient::http() const {
-  std::shared_lock lock(pooled_mutex_);
+  {
+    std::shared_lock lock(pooled_mutex_);
+    if (pooled_) return pooled_;
+  }
+  std::unique_lock lock(pooled_mutex_);
+  if (!pooled_) pooled_ = Transport::create(executor_, pooled_unit_client(settings_.transport));
   return pooled_;
 }
 
 void HelixClient::reset_connections() {
-  auto fresh = Transport::create(executor_, pooled_unit_client(settings_.transport));
+  std::shared_ptr<Transport> old;
   {
     std::unique_lock lock(pooled_mutex_);
-    pooled_.swap(fresh);
+    pooled_.swap(old);
   }
-  // `fresh` now holds the old transport; its idle connections close here
-  // unless a request under way still holds it.
+  // The old transport's idle connections close here unless a request under
+  // way still holds it; the next request builds a fresh pool.
 }
 
 namespace {

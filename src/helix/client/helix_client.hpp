@@ -76,7 +76,8 @@ class HelixClient {
   // The current pooled transport. A handle keeps its kept-alive connections
   // open until the last holder lets go.
   std::shared_ptr<Transport> http() const;
-  // Swaps in a fresh pooled transport; requests under way finish on the old one.
+  // Drops the pooled transport; requests under way finish on the old one,
+  // the next request gets a fresh one.
   void reset_connections();
 
   // Keeps no connection: for probes, which take no gate, and downloads.
@@ -261,8 +262,8 @@ class HelixClient {
   boost::asio::any_io_executor executor_;
   Settings settings_;
   std::shared_ptr<Transport> single_use_;
-  mutable std::shared_mutex pooled_mutex_;  // held for one read or swap only
-  std::shared_ptr<Transport> pooled_;
+  mutable std::shared_mutex pooled_mutex_;  // held for one read, swap or build only
+  mutable std::shared_ptr<Transport> pooled_;  // none until a request needs it
   Gate request_gate_;
   Gate transfer_gate_;
   Gate settings_gate_;
