@@ -2,9 +2,13 @@
 // Waiting for the first of several events, fairly.
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+
+#include "helix/session/signal.hpp"
 
 namespace helix::session {
 
@@ -30,11 +34,24 @@ class WaitOrder {
   std::uint64_t state_;
 };
 
-// Runs the waits side by side on the caller's executor and returns the index
-// of the first to finish; the others are cancelled, and have ended, when this
-// returns. They are started in a random order each time, so when several are
-// ready at once none of them always wins. The winner's failure is thrown
-// again here; the losers' (their cancellation) are dropped. At least one wait.
+// One thing a race waits for: a task, run side by side with the others and
+// cancelled when it loses; or an inbox, which is only watched (no task, and
+// losing cancels nothing: its watch is dropped where the race ends).
+using Contender = std::variant<boost::asio::awaitable<void>, Inbox*>;
+
+// Runs the waits side by side on the caller's executor, which must be the
+// inboxes' own, and returns the index of the first to finish; the other
+// tasks are cancelled, and have ended, when this returns. They are started
+// in a random order each time, so when several are ready at once none of
+// them always wins; an inbox that is ready when its turn comes wins at once,
+// and the waits after it are not started. The winner's failure is thrown
+// again here; the losers' (their cancellation) are dropped. At least one
+// wait; `waits` must outlive the call. Cancelling the caller cancels every
+// task and ends the race without a throw, at the first inbox in the order
+// (as its wait would have ended) or else at the first task to end.
+boost::asio::awaitable<std::size_t> first_of(std::span<Contender> waits, WaitOrder& random);
+
+// The same for tasks alone.
 boost::asio::awaitable<std::size_t> first_of(std::vector<boost::asio::awaitable<void>> waits,
                                              WaitOrder& random);
 

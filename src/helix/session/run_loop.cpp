@@ -135,10 +135,8 @@ asio::awaitable<Session::Next> Session::search(Search s, ControlQueue& inbox) {
   // that finishes late cannot publish progress into the next phase.
   auto live = std::make_shared<std::atomic<bool>>(true);
   auto found = std::make_shared<std::optional<Found>>();
-  std::vector<asio::awaitable<void>> waits;
-  waits.push_back(search_step(s, live, found));
-  waits.push_back(inbox.ready());
-  const std::size_t winner = co_await first_of(std::move(waits), random_);
+  Contender waits[] = {search_step(s, live, found), &inbox};
+  const std::size_t winner = co_await first_of(waits, random_);
   live->store(false);
 
   if (winner == 1) co_return on_control(inbox.take(), true);
@@ -223,11 +221,8 @@ asio::awaitable<Session::Next> Session::stay(Stay s, ControlQueue& inbox) {
   std::uint32_t failures = 0;
   for (;;) {
     const auto interval = focused() ? timing_.poll_focused : timing_.poll_unfocused;
-    std::vector<asio::awaitable<void>> waits;
-    waits.push_back(clock_->sleep_for(interval));
-    waits.push_back(wake_.ready());
-    waits.push_back(inbox.ready());
-    const std::size_t winner = co_await first_of(std::move(waits), random_);
+    Contender waits[] = {clock_->sleep_for(interval), &wake_, &inbox};
+    const std::size_t winner = co_await first_of(waits, random_);
 
     if (winner == 2) {
       // An adopted unit is connected to at once; a rescan goes straight to
@@ -275,11 +270,10 @@ asio::awaitable<Session::Next> Session::wait(Wait w, ControlQueue& inbox) {
   const Instant deadline = clock_->now() + delay;
   for (;;) {
     const Instant probe_at = clock_->now() + timing_.recheck;
-    std::vector<asio::awaitable<void>> waits;
-    waits.push_back(clock_->sleep_until(deadline));
-    waits.push_back(inbox.ready());
-    if (probe_at < deadline) waits.push_back(clock_->sleep_until(probe_at));
-    const std::size_t winner = co_await first_of(std::move(waits), random_);
+    Contender waits[] = {clock_->sleep_until(deadline), &inbox, &inbox};
+    if (probe_at < deadline) waits[2] = clock_->sleep_until(probe_at);
+    const std::size_t winner =
+        co_await first_of(std::span(waits, probe_at < deadline ? 3 : 2), random_);
 
     if (winner == 0) {
       const std::uint32_t next = w.attempt == std::numeric_limits<std::uint32_t>::max()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 #include <list>
+#include <optional>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/async_result.hpp>
@@ -24,18 +25,30 @@ using Ring = asio::async_result<asio::use_awaitable_t<>, void(bool)>::handler_ty
 struct Waiter {
   Waiter(std::uint64_t id, Ring handler, asio::any_io_executor work)
       : id(id), handler(std::move(handler)), work(std::move(work)) {}
+  Waiter(std::uint64_t id, Bell::Listener& listener, std::shared_ptr<void> keep,
+         asio::any_io_executor work)
+      : id(id), listener(&listener), keep(std::move(keep)), work(std::move(work)) {}
   std::uint64_t id;
-  Ring handler;
+  // A task's wait, or a listener and what keeps it alive.
+  std::optional<Ring> handler;
+  Bell::Listener* listener = nullptr;
+  std::shared_ptr<void> keep;
   // Keeps the context running while the wait is under way, as a pending
   // operation of its own would.
   asio::any_io_executor work;
 };
 
 void complete(Waiter& w, bool rung) {
-  w.handler.get_cancellation_slot().clear();
-  // Held until the task has gone on, so the context never looks idle between.
+  // Held until the task or listener has gone on, so the context never looks
+  // idle between.
   const asio::any_io_executor work = std::move(w.work);
-  std::move(w.handler)(rung);
+  if (w.listener) {
+    const std::shared_ptr<void> keep = std::move(w.keep);
+    w.listener->rung();
+    return;
+  }
+  w.handler->get_cancellation_slot().clear();
+  std::move (*w.handler)(rung);
 }
 }  // namespace
 
@@ -109,6 +122,21 @@ void Bell::State::finish(std::uint64_t id, bool rung) {
 }
 
 Bell::Bell(const asio::any_io_executor& executor) : state_(std::make_shared<State>(executor)) {}
+
+std::uint64_t Bell::listen(Listener& listener, std::shared_ptr<void> keep) {
+  const std::uint64_t id = state_->next_id++;
+  state_->waiters.emplace_back(id, listener, std::move(keep),
+                               asio::prefer(state_->executor, asio::execution::outstanding_work.tracked));
+  return id;
+}
+
+void Bell::forget(std::uint64_t id) {
+  const auto it = std::ranges::find(state_->waiters, id, &Waiter::id);
+  if (it == state_->waiters.end()) return;
+  // Moved out first: dropping what it keeps may end the listener's owner.
+  std::list<Waiter> forgotten;
+  forgotten.splice(forgotten.end(), state_->waiters, it);
+}
 
 void Bell::ring() {
   asio::post(state_->executor, [weak = std::weak_ptr<State>(state_)] {

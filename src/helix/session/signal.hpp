@@ -3,6 +3,7 @@
 // Both are waited on as "something is ready" and emptied in a separate step,
 // so a wait that loses a race against another event takes nothing with it.
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,22 @@ class Bell {
   // it at once with false.
   boost::asio::awaitable<bool> wait();
 
+  // Told of one ring, without a task of its own.
+  class Listener {
+   public:
+    virtual void rung() = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+  // Arms `listener` for the next ring, which calls it once on the executor;
+  // `keep` is held until then, or dropped unrung when the context shuts down.
+  // On the executor only; returns what `forget` takes.
+  std::uint64_t listen(Listener& listener, std::shared_ptr<void> keep);
+  // Disarms a listener at once, if it is still armed. On the executor only:
+  // a ring already on its way then finds nothing to call.
+  void forget(std::uint64_t id);
+
   // Public for the context's service that ends waits left at shutdown.
   struct State;
 
@@ -36,8 +53,19 @@ class Bell {
   std::shared_ptr<State> state_;
 };
 
+// Something a race can wait on without a task of its own: it is ready now,
+// or it becomes so when its bell rings.
+class Inbox {
+ public:
+  virtual bool ready_now() const = 0;
+  virtual Bell& bell() = 0;
+
+ protected:
+  ~Inbox() = default;
+};
+
 // At most one pending wake-up.
-class Notifier {
+class Notifier final : public Inbox {
  public:
   explicit Notifier(const boost::asio::any_io_executor& executor) : bell_(executor) {}
   void notify();
@@ -48,13 +76,16 @@ class Notifier {
   // Clears the pending wake-up; whether there was one.
   bool take() { return pending_.exchange(false); }
 
+  bool ready_now() const override { return pending(); }
+  Bell& bell() override { return bell_; }
+
  private:
   std::atomic<bool> pending_{false};
   Bell bell_;
 };
 
 // An unbounded queue of control messages; sending never blocks.
-class ControlQueue {
+class ControlQueue final : public Inbox {
  public:
   explicit ControlQueue(const boost::asio::any_io_executor& executor) : bell_(executor) {}
   // Dropped without a word once the queue is closed.
@@ -69,9 +100,10 @@ class ControlQueue {
   std::optional<Control> take();
   std::size_t size() const;
 
- private:
-  bool ready_now() const;
+  bool ready_now() const override;
+  Bell& bell() override { return bell_; }
 
+ private:
   mutable std::mutex mutex_;
   std::deque<Control> queue_;
   bool closed_ = false;

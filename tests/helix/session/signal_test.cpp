@@ -2,10 +2,14 @@
 // The run loop's inboxes and its fair wait for the first of several events.
 #include "helix/session/first_of.hpp"
 #include "helix/session/signal.hpp"
+#include "helix/session/clock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "kit/io_thread.hpp"
@@ -201,6 +206,156 @@ TEST(FirstOf, TheWinnersFailureComesThrough) {
   c.time.settle();
   EXPECT_TRUE(caught);
   EXPECT_EQ(c.time.sleepers(), 0u);
+}
+
+// Races whose inboxes are watched rather than waited on by tasks of their own.
+using helix::session::Contender;
+using helix::session::WaitOrder;
+
+TEST(FirstOfInboxes, TheWinnerEndsTheRestAndTakesNothing) {
+  // Each case: what happens once the race is on; the winner expected; the
+  // virtual time it ends at.
+  struct Case {
+    const char* name;
+    std::function<void(Context&, Notifier&, ControlQueue&)> then;
+    std::size_t winner;
+    std::chrono::milliseconds at;
+  };
+  const std::vector<Case> cases = {
+      {"a wake-up", [](Context& c, Notifier& w, ControlQueue&) { c.time.advance(3ms); w.notify(); }, 1, 3ms},
+      {"a message", [](Context& c, Notifier&, ControlQueue& q) { c.time.advance(4ms); q.send(Control::rescan()); }, 2, 4ms},
+      {"the sleep", [](Context&, Notifier&, ControlQueue&) {}, 0, 10ms},
+      // A ring that finds nothing ready (taken before it was carried out)
+      // leaves the race waiting.
+      {"a ring that finds nothing",
+       [](Context& c, Notifier& w, ControlQueue&) {
+         c.time.advance(2ms);
+         w.notify();
+         w.take();
+       },
+       0, 10ms},
+  };
+  for (const Case& k : cases) {
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+      Context c;
+      Notifier wake(c.io.get_executor());
+      ControlQueue q(c.io.get_executor());
+      std::optional<std::size_t> winner;
+      std::chrono::steady_clock::duration at{};
+      bool threw = false;
+      const auto task = [&]() -> asio::awaitable<void> {
+        WaitOrder random(seed);
+        Contender waits[] = {c.time.sleep_for(10ms), &wake, &q};
+        try {
+          winner = co_await first_of(waits, random);
+        } catch (...) {
+          threw = true;
+        }
+        at = c.time.elapsed();
+      };
+      c.spawn(task());
+      c.time.settle();
+      k.then(c, wake, q);
+      c.time.advance(1s);
+      EXPECT_FALSE(threw) << k.name << " " << seed;
+      EXPECT_EQ(winner, k.winner) << k.name << " " << seed;
+      EXPECT_EQ(at, k.at) << k.name << " " << seed;
+      EXPECT_EQ(c.time.sleepers(), 0u) << k.name << " " << seed;  // the sleep went with the race
+      // Nothing was taken, and no watch is left: the context runs out of
+      // work once what the race left is done.
+      EXPECT_EQ(q.size(), k.winner == 2 ? 1u : 0u) << k.name << " " << seed;
+      c.io.poll();
+      EXPECT_TRUE(c.io.stopped()) << k.name << " " << seed;
+    }
+  }
+}
+
+TEST(FirstOfInboxes, InboxesReadyTogetherWinInTurnAndNoTaskIsLeft) {
+  std::set<std::size_t> winners;
+  for (std::uint32_t seed = 0; seed < 64; ++seed) {
+    Context c;
+    Notifier wake(c.io.get_executor());
+    ControlQueue q(c.io.get_executor());
+    wake.notify();
+    q.send(Control::rescan());
+    const auto search = [&]() -> asio::awaitable<void> { co_await c.time.sleep_for(1h); };
+    std::optional<std::size_t> winner;
+    const auto task = [&]() -> asio::awaitable<void> {
+      WaitOrder random(seed);
+      Contender waits[] = {&wake, &q, search()};
+      winner = co_await first_of(waits, random);
+    };
+    c.spawn(task());
+    c.time.settle();
+    ASSERT_TRUE(winner.has_value());
+    winners.insert(*winner);
+    EXPECT_TRUE(wake.pending());
+    EXPECT_EQ(q.size(), 1u);
+    // A task whose turn came before the ready inbox's was started and then
+    // cancelled; either way none is left.
+    EXPECT_EQ(c.time.sleepers(), 0u);
+  }
+  EXPECT_EQ(winners, (std::set<std::size_t>{0, 1}));
+}
+
+TEST(FirstOfInboxes, ACancelledCallerEndsWithoutAThrowEvenWhenARingCrossesIt) {
+  for (const bool ring : {false, true}) {
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+      Context c;
+      Notifier wake(c.io.get_executor());
+      ControlQueue q(c.io.get_executor());
+      std::optional<std::size_t> winner;
+      bool threw = false;
+      const auto task = [&]() -> asio::awaitable<void> {
+        WaitOrder random(seed);
+        Contender waits[] = {c.time.sleep_for(1h), &wake, &q};
+        try {
+          winner = co_await first_of(waits, random);
+        } catch (...) {
+          threw = true;
+        }
+      };
+      asio::cancellation_signal cancel;
+      asio::co_spawn(c.io, task(), asio::bind_cancellation_slot(cancel.slot(), asio::detached));
+      c.time.settle();
+      if (ring) q.send(Control::rescan());
+      cancel.emit(asio::cancellation_type::terminal);
+      c.time.settle();
+      EXPECT_FALSE(threw) << ring << " " << seed;
+      ASSERT_TRUE(winner.has_value()) << ring << " " << seed;
+      EXPECT_NE(*winner, 0u) << ring << " " << seed;  // an inbox, never the sleep
+      EXPECT_EQ(c.time.sleepers(), 0u) << ring << " " << seed;
+      EXPECT_EQ(q.size(), ring ? 1u : 0u) << ring << " " << seed;
+    }
+  }
+}
+
+TEST(FirstOfInboxes, ShutdownWithTheRaceOnLeavesNoTaskBehind) {
+  // Held by the waiting task alone, as the session is by its run loop.
+  struct Inboxes {
+    explicit Inboxes(const asio::any_io_executor& ex) : wake(ex), q(ex) {}
+    Notifier wake;
+    ControlQueue q;
+  };
+  std::weak_ptr<Inboxes> watched;
+  {
+    asio::io_context io;
+    const auto clock = helix::session::system_clock();
+    auto inboxes = std::make_shared<Inboxes>(io.get_executor());
+    watched = inboxes;
+    const auto task = [&clock](std::shared_ptr<Inboxes> held) -> asio::awaitable<void> {
+      WaitOrder random(3);
+      Contender waits[] = {clock->sleep_for(1h), &held->wake, &held->q};
+      co_await first_of(waits, random);
+      ADD_FAILURE() << "the race ended before the shutdown";
+    };
+    asio::co_spawn(io, task(std::move(inboxes)), asio::detached);
+    io.poll();
+    EXPECT_FALSE(watched.expired());
+  }
+  // The context's shutdown dropped the sleep and the watches, and with them
+  // the race and the task waiting on it.
+  EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
