@@ -37,14 +37,11 @@ std::string debug_list(const std::vector<std::string>& texts) {
 // client comes back where it was called, other access may finish on a strand
 // of its own), and a coroutine goes on wherever it was resumed. The loop must
 // go on on its own strand: its waits start there and its inboxes ring there,
-// so every unit call comes back to it first. A call that came back there
-// already (the unit client does) goes on at once, without a second trip.
-template <typename T>
-asio::awaitable<T> back_on_strand(asio::awaitable<T> call) {
-  T result = co_await std::move(call);
-  co_await asio::dispatch(asio::use_awaitable);
-  co_return result;
-}
+// so every unit call is followed by a return to it. A call that came back
+// there already (the unit client does) goes on at once, without a second
+// trip. Awaited after the call rather than around it, so the result is not
+// moved through a coroutine of its own.
+auto back_on_strand() { return asio::dispatch(asio::use_awaitable); }
 
 // The pauses before the loop starts over after a phase failed unexpectedly:
 // doubling from the first to the longest, so a failure that comes back on
@@ -148,12 +145,14 @@ asio::awaitable<Session::Next> Session::search(Search s, ControlQueue& inbox) {
 }
 
 asio::awaitable<StatusResult> Session::try_known(DeviceAddr addr) {
-  StatusResult r = co_await back_on_strand(units_->identify(addr, IDENTIFY_TIMEOUT));
+  StatusResult r = co_await units_->identify(addr, IDENTIFY_TIMEOUT);
+  co_await back_on_strand();
   co_await stop_if_abandoned();
   if (!r && r.error().no_answer()) {
     info(fmt::format("{} didn't answer ({}). Trying once more.", addr.fmt(), r.error().message()));
     co_await clock_->sleep_for(PROBE_RETRY_WAIT);
-    r = co_await back_on_strand(units_->identify(addr, IDENTIFY_TIMEOUT));
+    r = co_await units_->identify(addr, IDENTIFY_TIMEOUT);
+    co_await back_on_strand();
     co_await stop_if_abandoned();
   }
   if (!r) {
@@ -187,7 +186,8 @@ asio::awaitable<void> Session::search_step(Search s, std::shared_ptr<std::atomic
     if (!live->load()) return;
     if (auto self = weak.lock()) self->note_progress(scanned, total, networks);
   };
-  Found f = co_await back_on_strand(units_->find_units(plan, std::move(progress)));
+  Found f = co_await units_->find_units(plan, std::move(progress));
+  co_await back_on_strand();
   co_await stop_if_abandoned();
   info(fmt::format("Search found {} Helix unit(s). Hint: {}.", f.units.size(),
                    discovery::debug(f.hint)));
@@ -234,7 +234,8 @@ asio::awaitable<Session::Next> Session::stay(Stay s, ControlQueue& inbox) {
       co_await clock_->sleep_for(timing_.wake_delay);
     }
 
-    StatusResult r = co_await back_on_strand(units_->poll_status(addr, timing_.status_timeout));
+    StatusResult r = co_await units_->poll_status(addr, timing_.status_timeout);
+    co_await back_on_strand();
     if (r) {
       failures = 0;
       update([&](Snapshot& st) { st.status = std::move(*r); });
@@ -284,7 +285,8 @@ asio::awaitable<Session::Next> Session::wait(Wait w, ControlQueue& inbox) {
     if (winner == 1) co_return on_control(inbox.take(), true);
 
     for (const DeviceAddr& addr : known) {
-      StatusResult r = co_await back_on_strand(units_->identify(addr, IDENTIFY_TIMEOUT));
+      StatusResult r = co_await units_->identify(addr, IDENTIFY_TIMEOUT);
+      co_await back_on_strand();
       if (r) {
         info(fmt::format("{} is answering again.", addr.fmt()));
         co_return Stay{Candidate{addr, std::move(*r)}};
