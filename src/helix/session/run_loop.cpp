@@ -169,9 +169,10 @@ asio::awaitable<void> Session::search_step(Search s, std::shared_ptr<std::atomic
     for (DeviceAddr addr : known_addresses()) {
       StatusResult r = co_await try_known(addr);
       if (r) {
-        // Built in place: a list given in braces would copy its status.
+        // Built in place: a list given in braces would copy its status, and
+        // a candidate built apart would move it once more.
         Found found;
-        found.units.push_back(Candidate{std::move(addr), std::move(*r)});
+        found.units.emplace_back(std::move(addr), std::move(*r));
         *out = std::move(found);
         co_return;
       }
