@@ -47,8 +47,9 @@ using Contender = std::variant<boost::asio::awaitable<void>, Inbox*>;
 // and the waits after it are not started. The winner's failure is thrown
 // again here; the losers' (their cancellation) are dropped. At least one
 // wait; `waits` must outlive the call. Cancelling the caller cancels every
-// task and ends the race without a throw, at the first inbox in the order
-// (as its wait would have ended) or else at the first task to end.
+// task and ends the race at the first inbox in the order, without a throw
+// (as that inbox's own wait would have ended), or else at the first task to
+// end, whose failure comes through as the winner's.
 boost::asio::awaitable<std::size_t> first_of(std::span<Contender> waits, WaitOrder& random);
 
 // The same for tasks alone.
