@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Cold start of the program, to the moment the page holds the session's state
-# (its first helix_snapshot, logged as "The interface is up."), as a ratio to
-# a bare WebKitGTK window loading the same entry page and drawing the same way
-# (without compositing where GL renders in software, as the program decides;
-# goal at most 1.2); the peak resident memory of the program's own process
-# after start, beside the same figure for the bare window, which is the floor
-# any WebKitGTK program starts from. Then memory as a user sees it: the
+# Cold start of the program, to the moment the page asks for the session's
+# state (its first helix_snapshot, logged as "The interface is up."), as a
+# ratio to a bare WebKitGTK window loading the same entry page over HTTP and
+# drawing the same way (without compositing where GL renders in software, as
+# the program decides) to the same ask, which a stand-in for the shell's
+# bridge reports (goal at most 1.2); the peak resident memory of the
+# program's own process after start, beside the same figure for the bare
+# window, which is the floor any WebKitGTK program starts from. Then memory as a user sees it: the
 # proportional set size of the whole process tree (the window's page lives in
 # WebKit's web and network processes) 6 s after start, connected, for the
 # program, the bare WebKitGTK window (with and without compositing) and a
@@ -54,8 +55,11 @@ for i in $(seq $runs); do
   home="$scratch/bare-home$i"
   mkdir -p "$home"
   start=$(now_ms)
-  # Ending at the load event cuts off the page's late loads (fonts), which
-  # WebKit reports on standard error; they are kept out of the figures' way.
+  # Both end where the page asks for the state, once its first screen is
+  # mounted: WebKit's own "load finished" comes as soon as the document is
+  # parsed, before the page's scripts have run, which would leave the page's
+  # start in the program's figure alone. What WebKit reports on standard
+  # error is kept out of the figures' way.
   HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
     env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
   bare+=($(($(now_ms) - start)))
@@ -81,8 +85,8 @@ for i in $(seq $runs); do
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}") f=$(median "${floor[@]}")
-echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
-echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
+echo "bare WebKitGTK window to the page asking for the state: ${bare[*]} ms (median $b)"
+echo "dorvane to the page asking for the state: ${prog[*]} ms (median $p)"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.2)\n", p / b }'
 awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB\n", r / 1024 }'
 # Most of it is shared libraries mapped from files (WebKit, JavaScriptCore,
