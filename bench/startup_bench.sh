@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Cold start of the program, to the moment the page holds the session's state
-# (its first helix_snapshot, logged as "The interface is up."), as a ratio to
-# a bare WebKitGTK window loading the same entry page and drawing the same way
-# (without compositing where GL renders in software, as the program decides;
-# goal at most 1.2); the peak resident memory of the program's own process
-# after start, beside the same figure for the bare window, which is the floor
-# any WebKitGTK program starts from. Then memory as a user sees it: the
+# Cold start of the program, to the moment the page asks for the session's
+# state (its first helix_snapshot, logged as "The interface is up."), as a
+# ratio to a bare WebKitGTK window loading the same entry page over HTTP and
+# drawing the same way (without compositing where GL renders in software, as
+# the program decides) to the same ask, which a stand-in for the shell's
+# bridge reports (goal at most 1.2); the peak resident memory of the
+# program's own process after start, beside the same figure for the bare
+# window, which is the floor any WebKitGTK program starts from. Then memory as a user sees it: the
 # proportional set size of the whole process tree (the window's page lives in
 # WebKit's web and network processes) 6 s after start, connected, for the
 # program, the bare WebKitGTK window (with and without compositing) and a
 # Chromium app window on the same page side by side (goals: at most 0.6 times
 # the Chromium window, and at most 15 MB over the bare window that draws as
-# the program does). Runs inside a namespace with only loopback, under Xvfb,
+# the program does, the two running side by side). Runs inside a namespace with only loopback, under Xvfb,
 # against a fake unit on loopback.
 # Usage: bash bench/startup_bench.sh BUILD_DIR
 set -euo pipefail
@@ -54,8 +55,11 @@ for i in $(seq $runs); do
   home="$scratch/bare-home$i"
   mkdir -p "$home"
   start=$(now_ms)
-  # Ending at the load event cuts off the page's late loads (fonts), which
-  # WebKit reports on standard error; they are kept out of the figures' way.
+  # Both end where the page asks for the state, once its first screen is
+  # mounted: WebKit's own "load finished" comes as soon as the document is
+  # parsed, before the page's scripts have run, which would leave the page's
+  # start in the program's figure alone. What WebKit reports on standard
+  # error is kept out of the figures' way.
   HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
     env $compositing "$scratch/bare" "http://127.0.0.1:$http_port/index.html" 2>>"$scratch/bare.log"
   bare+=($(($(now_ms) - start)))
@@ -81,8 +85,8 @@ for i in $(seq $runs); do
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 b=$(median "${bare[@]}") p=$(median "${prog[@]}") r=$(median "${rss[@]}") a=$(median "${anon[@]}") f=$(median "${floor[@]}")
-echo "bare WebKitGTK window to page loaded: ${bare[*]} ms (median $b)"
-echo "dorvane to the page holding the state: ${prog[*]} ms (median $p)"
+echo "bare WebKitGTK window to the page asking for the state: ${bare[*]} ms (median $b)"
+echo "dorvane to the page asking for the state: ${prog[*]} ms (median $p)"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "cold start ratio: %.2f (goal <= 1.2)\n", p / b }'
 awk -v r="$r" 'BEGIN { printf "peak resident memory of the program process: %.1f MB\n", r / 1024 }'
 # Most of it is shared libraries mapped from files (WebKit, JavaScriptCore,
@@ -116,7 +120,7 @@ tree_memory() {
 settle_s=6
 url="http://127.0.0.1:$http_port/index.html"
 tree_runs=5
-tree_prog=() tree_bare=() tree_flat=() tree_chromium=()
+tree_prog=() tree_bare=() tree_flat=() tree_chromium=() pair_diff=()
 priv_prog=() priv_bare=() priv_flat=() priv_chromium=()
 # Each process tree starts from a home of its own, so that none finds the
 # caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
@@ -163,6 +167,23 @@ for i in $(seq $tree_runs); do
   tree_chromium+=($pss) priv_chromium+=($private)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   sleep 0.5
+
+  # The program and the bare window that draws as it does, side by side:
+  # pages both trees map (WebKit, its software renderer) are split between
+  # them alike, whatever else on the machine maps them, so the difference is
+  # what the program adds. Measured one after the other, the same tree's PSS
+  # moves by some 70 MB with other WebKit processes coming and going.
+  env $(fresh_home "pprog$i") HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/pair$i.log" 2>&1 &
+  pid=$!
+  env $(fresh_home "pbare$i") $compositing "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
+  bare_pid=$!
+  sleep $settle_s
+  grep -q 'Connected to the Helix at' "$scratch/pair$i.log" || echo "startup_bench: side-by-side run $i did not connect"
+  read -r pss _ < <(tree_memory "$pid")
+  read -r bare_pss _ < <(tree_memory "$bare_pid")
+  pair_diff+=($((pss - bare_pss)))
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  wait "$bare_pid" || true
 done
 tp=$(median "${tree_prog[@]}") tb=$(median "${tree_bare[@]}") tf=$(median "${tree_flat[@]}")
 tc=$(median "${tree_chromium[@]}")
@@ -182,5 +203,8 @@ else
 fi
 # The goal is against the bare window that draws as the program does.
 if [ -n "$compositing" ]; then like=$tf others=$tb other="with compositing"; else like=$tb others=$tf other="without compositing"; fi
-awk -v p="$tp" -v b="$like" 'BEGIN { printf "dorvane over the bare WebKitGTK window drawn the same way: %+.1f MB (goal <= +15 MB)\n", (p - b) / 1024 }'
+d=$(median "${pair_diff[@]}")
+echo "dorvane over the bare WebKitGTK window drawn the same way, side by side: ${pair_diff[*]} kB"
+awk -v d="$d" 'BEGIN { printf "dorvane over the bare WebKitGTK window drawn the same way: %+.1f MB (goal <= +15 MB)\n", d / 1024 }'
+awk -v p="$tp" -v b="$like" 'BEGIN { printf "  the same from the medians above, one tree at a time: %+.1f MB\n", (p - b) / 1024 }'
 awk -v p="$tp" -v b="$others" -v w="$other" 'BEGIN { printf "  over the bare window %s: %+.1f MB\n", w, (p - b) / 1024 }'

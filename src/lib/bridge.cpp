@@ -156,7 +156,13 @@ void Bridge::handle(JSCValue* value, commands::ReplySink sink) {
       return;
     case Kind::SetTheme: {
       const gboolean dark = call->theme ? *call->theme == Theme::Dark : desktop_prefers_dark_;
-      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+      // Setting it reloads the whole GTK theme even when it does not change,
+      // which at start holds up the calls behind it (the first state among
+      // them) by tens of milliseconds; the page asks once as it starts.
+      GtkSettings* settings = gtk_settings_get_default();
+      gboolean now = FALSE;
+      g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+      if (!now != !dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
       return sink(Reply::json(nullptr));
     }
     case Kind::IsFullscreen: {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
+#include "outside/curl_library.hpp"
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -32,6 +32,9 @@ namespace {
 using Done = std::move_only_function<void(Result)>;
 
 Error error_of(Error::Kind kind, std::string text) { return Error{kind, std::move(text)}; }
+
+// Only called once the layer has started, which loads the library.
+const CurlLibrary& curl() { return *curl_library(); }
 
 std::optional<asio::ip::address> address_of(const sockaddr* sa) {
   if (sa->sa_family == AF_INET) {
@@ -67,9 +70,10 @@ struct Transfer {
 
   Transfer(Request r, Done d) : request(std::move(r)), done(std::move(d)) {}
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(header_list);
-    curl_slist_free_all(resolve_list);
+    // Set only once the library was loaded.
+    if (easy) curl().easy_cleanup(easy);
+    if (header_list) curl().slist_free_all(header_list);
+    if (resolve_list) curl().slist_free_all(resolve_list);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -149,7 +153,7 @@ bool configure(Transfer& t) {
   const Request& r = t.request;
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    if (curl_easy_setopt(e, option, value) != CURLE_OK) ok = false;
+    if (curl().easy_setopt(e, option, value) != CURLE_OK) ok = false;
   };
   set(CURLOPT_PRIVATE, static_cast<void*>(&t));
   set(CURLOPT_ERRORBUFFER, t.error_text);
@@ -171,9 +175,9 @@ bool configure(Transfer& t) {
     set(CURLOPT_LOW_SPEED_TIME, r.stall_limit->seconds);
   }
   if (!r.ca_file.empty()) set(CURLOPT_CAINFO, r.ca_file.c_str());
-  for (const auto& h : r.headers) t.header_list = curl_slist_append(t.header_list, h.c_str());
+  for (const auto& h : r.headers) t.header_list = curl().slist_append(t.header_list, h.c_str());
   if (t.header_list) set(CURLOPT_HTTPHEADER, t.header_list);
-  for (const auto& entry : r.resolve) t.resolve_list = curl_slist_append(t.resolve_list, entry.c_str());
+  for (const auto& entry : r.resolve) t.resolve_list = curl().slist_append(t.resolve_list, entry.c_str());
   if (t.resolve_list) set(CURLOPT_RESOLVE, t.resolve_list);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&t));
@@ -191,11 +195,11 @@ bool configure(Transfer& t) {
 }
 
 Result outcome(Transfer& t, CURLcode code) {
-  const std::string detail = t.error_text[0] ? std::string(t.error_text) : curl_easy_strerror(code);
+  const std::string detail = t.error_text[0] ? std::string(t.error_text) : curl().easy_strerror(code);
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && t.answer.stopped)) {
     if (!t.judged) t.answer.head = t.reader.head();
     char* url = nullptr;
-    if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t.answer.url = url;
+    if (curl().easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t.answer.url = url;
     return std::move(t.answer);
   }
   if (t.too_big) return std::unexpected(error_of(Error::Kind::BodyTooBig, "the body is over the limit"));
@@ -221,14 +225,13 @@ struct Http::Shared {
 
   // Caller holds the mutex.
   bool start_locked() {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi = curl_multi_init();
+    if (!curl_library()) return false;
+    multi = curl().multi_init();
     if (!multi) return false;
     try {
       thread = std::thread([this] { run(); });
     } catch (...) {
-      curl_multi_cleanup(multi);
+      curl().multi_cleanup(multi);
       multi = nullptr;
       return false;
     }
@@ -245,8 +248,8 @@ struct Http::Shared {
         incoming.swap(queue);
       }
       for (auto& t : incoming) {
-        t->easy = curl_easy_init();
-        if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        t->easy = curl().easy_init();
+        if (!t->easy || !configure(*t) || curl().multi_add_handle(multi, t->easy) != CURLM_OK) {
           t->done(std::unexpected(error_of(Error::Kind::Transport, "the request could not be set up")));
           continue;
         }
@@ -254,23 +257,23 @@ struct Http::Shared {
         active.emplace(key, std::move(t));
       }
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl().multi_perform(multi, &running);
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         auto it = active.find(msg->easy_handle);
         if (it == active.end()) continue;
         auto t = std::move(it->second);
         active.erase(it);
         const CURLcode code = msg->data.result;
-        curl_multi_remove_handle(multi, t->easy);
+        curl().multi_remove_handle(multi, t->easy);
         auto result = outcome(*t, code);
         t->done(std::move(result));
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& [easy, t] : active) {
-      curl_multi_remove_handle(multi, easy);
+      curl().multi_remove_handle(multi, easy);
       t->done(stopped());
     }
     active.clear();
@@ -289,7 +292,7 @@ void Http::start(Request request, std::move_only_function<void(Result)> done) {
     was_stopped = shared_->stopping;
     if (!was_stopped && (shared_->multi || shared_->start_locked())) {
       shared_->queue.push_back(std::move(t));
-      curl_multi_wakeup(shared_->multi);
+      curl().multi_wakeup(shared_->multi);
       return;
     }
   }
@@ -305,10 +308,10 @@ void Http::stop() {
     if (shared_->stopping) return;
     shared_->stopping = true;
     left.swap(shared_->queue);
-    if (shared_->multi) curl_multi_wakeup(shared_->multi);
+    if (shared_->multi) curl().multi_wakeup(shared_->multi);
   }
   if (shared_->thread.joinable()) shared_->thread.join();
-  if (shared_->multi) curl_multi_cleanup(shared_->multi);
+  if (shared_->multi) curl().multi_cleanup(shared_->multi);
   shared_->multi = nullptr;
   for (auto& t : left) t->done(stopped());
 }

@@ -90,9 +90,11 @@ const failures = await drive({ port, program }, async ({ page, settle, expect })
           return dark()
         }
         await window.__dorvane.invoke('set_theme', { theme: 'dark' }); const a = await until(true)
+        // Asked again for the theme in force, the shell leaves it as it is.
+        const again = await window.__dorvane.invoke('set_theme', { theme: 'dark' }); const still = dark()
         await window.__dorvane.invoke('set_theme', { theme: 'light' }); const b = await until(false)
         await window.__dorvane.invoke('set_theme', { theme: null }); await until(false)
-        return [a, b]`), [true, false])
+        return [a, again, still, b]`), [true, null, true, false])
     expect('the bridge cannot be replaced by the page', await page(`
         try { window.__dorvane = null } catch {}
         return typeof window.__dorvane.invoke`), 'function')
