@@ -6,14 +6,15 @@
 # the program decides) to the same ask, which a stand-in for the shell's
 # bridge reports (goal at most 1.2); the peak resident memory of the
 # program's own process after start, beside the same figure for the bare
-# window, which is the floor any WebKitGTK program starts from. Then memory as a user sees it: the
-# proportional set size of the whole process tree (the window's page lives in
-# WebKit's web and network processes) 6 s after start, connected, for the
-# program, the bare WebKitGTK window (with and without compositing) and a
-# Chromium app window on the same page side by side (goals: at most 0.6 times
-# the Chromium window, and at most 15 MB over the bare window that draws as
-# the program does, the two running side by side). Runs inside a namespace with only loopback, under Xvfb,
-# against a fake unit on loopback.
+# window, which is the floor any WebKitGTK program starts from. Then memory as
+# a user sees it: the proportional set size of the whole process tree (the
+# window's page lives in WebKit's web and network processes) 6 s after start,
+# connected, for the program, the bare WebKitGTK window (with and without
+# compositing) and a Chromium app window on the same page (goals: at most 0.6
+# times the Chromium window, and at most 15 MB over the bare window that draws
+# as the program does and shows the page in the program's state, the two
+# running side by side). Runs inside a namespace with only loopback, under
+# Xvfb, against a fake unit on loopback.
 # Usage: bash bench/startup_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: startup_bench.sh BUILD_DIR}" && pwd)
@@ -31,6 +32,7 @@ export ASAN_OPTIONS=detect_leaks=0
 now_ms() { date +%s%3N; }
 
 gcc -O2 -o "$scratch/bare" "$here/startup/bare_window.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+gcc -O2 -o "$scratch/bare_player" "$here/page_cpu/bare_player.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
 dist="$build/shell/ui-dist"
 python3 -m http.server 0 --bind 127.0.0.1 --directory "$dist" >"$scratch/http.log" 2>&1 &
 pids+=($!)
@@ -42,6 +44,11 @@ for _ in $(seq 100); do
 done
 http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
 unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+# The state the program's page holds once connected to that unit, for a bare
+# window that shows the page as the program does.
+node -e "fetch('http://127.0.0.1:$unit_port/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))" \
+  >"$scratch/status.json"
+connected=$(node "$here/kit/snapshot.mjs" "$scratch/status.json" "$unit_port")
 
 # Like with like: the program draws without compositing where GL renders in
 # software (as under Xvfb), the bare window too unless told there is a GPU.
@@ -120,7 +127,7 @@ tree_memory() {
 settle_s=6
 url="http://127.0.0.1:$http_port/index.html"
 tree_runs=5
-tree_prog=() tree_bare=() tree_flat=() tree_chromium=() pair_diff=()
+tree_prog=() tree_bare=() tree_flat=() tree_chromium=() pair_diff=() show_diff=()
 priv_prog=() priv_bare=() priv_flat=() priv_chromium=()
 # Each process tree starts from a home of its own, so that none finds the
 # caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
@@ -177,13 +184,21 @@ for i in $(seq $tree_runs); do
   pid=$!
   env $(fresh_home "pbare$i") $compositing "$scratch/bare" "$url" $((settle_s + 1)) 2>>"$scratch/bare.log" &
   bare_pid=$!
+  # And one that shows the page in the program's state (connected, the
+  # player and its panes) rather than searching with no bridge to ask.
+  env $(fresh_home "pshow$i") $compositing "$scratch/bare_player" "$url" "$connected" $((settle_s + 1)) \
+    2>>"$scratch/bare.log" &
+  show_pid=$!
   sleep $settle_s
   grep -q 'Connected to the Helix at' "$scratch/pair$i.log" || echo "startup_bench: side-by-side run $i did not connect"
   read -r pss _ < <(tree_memory "$pid")
   read -r bare_pss _ < <(tree_memory "$bare_pid")
+  read -r show_pss _ < <(tree_memory "$show_pid")
   pair_diff+=($((pss - bare_pss)))
+  show_diff+=($((pss - show_pss)))
   kill "$pid"; wait "$pid" 2>/dev/null || true
   wait "$bare_pid" || true
+  wait "$show_pid" || true
 done
 tp=$(median "${tree_prog[@]}") tb=$(median "${tree_bare[@]}") tf=$(median "${tree_flat[@]}")
 tc=$(median "${tree_chromium[@]}")
@@ -203,8 +218,10 @@ else
 fi
 # The goal is against the bare window that draws as the program does.
 if [ -n "$compositing" ]; then like=$tf others=$tb other="with compositing"; else like=$tb others=$tf other="without compositing"; fi
-d=$(median "${pair_diff[@]}")
-echo "dorvane over the bare WebKitGTK window drawn the same way, side by side: ${pair_diff[*]} kB"
-awk -v d="$d" 'BEGIN { printf "dorvane over the bare WebKitGTK window drawn the same way: %+.1f MB (goal <= +15 MB)\n", d / 1024 }'
+d=$(median "${pair_diff[@]}") ds=$(median "${show_diff[@]}")
+echo "dorvane over the bare WebKitGTK window drawn the same way and showing the same state, side by side: ${show_diff[*]} kB"
+awk -v d="$ds" 'BEGIN { printf "dorvane over the bare WebKitGTK window drawn the same way and showing the same state: %+.1f MB (goal <= +15 MB)\n", d / 1024 }'
+echo "  over the bare window whose page gets no state (searching), side by side: ${pair_diff[*]} kB"
+awk -v d="$d" 'BEGIN { printf "  over the bare window whose page gets no state: %+.1f MB\n", d / 1024 }'
 awk -v p="$tp" -v b="$like" 'BEGIN { printf "  the same from the medians above, one tree at a time: %+.1f MB\n", (p - b) / 1024 }'
 awk -v p="$tp" -v b="$others" -v w="$other" 'BEGIN { printf "  over the bare window %s: %+.1f MB\n", w, (p - b) / 1024 }'
