@@ -10,7 +10,9 @@
 # runs under a parent that takes in its orphans, so every process of it is
 # counted once over the same span, also those that end inside it. Runs inside
 # a namespace with only loopback, under Xvfb, against a fake unit on loopback.
-# Measure a build without sanitizers.
+# After each playing span, strace (where installed) counts for 10 s the frames
+# that reach the program's window and their bitmaps' size, apart from the
+# timed span. Measure a build without sanitizers.
 # Usage: bash bench/page_cpu_bench.sh BUILD_DIR [SECONDS]   (SECONDS: 60)
 set -euo pipefail
 build=$(cd "${1:?usage: page_cpu_bench.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -67,6 +69,17 @@ measure() {
   after=$(tree_cpu "$1")
   awk -v a="$after" -v b="$before" -v s="$seconds" 'BEGIN { split(a, x, " "); split(b, y, " ")
     printf "%.3f %.3f", (x[1] - y[1]) * 60 / s, (x[2] - y[2]) * 60 / s }'
+}
+# Frames that reach the program's window over a few seconds after a measured
+# span (traced apart from it, as tracing costs CPU of its own).
+frames_of() {
+  local program
+  program=$(pgrep -P "$1" | head -1 || true)
+  if ! command -v strace >/dev/null; then echo "not counted (strace is missing)"; return; fi
+  [ -n "$program" ] || { echo "not counted (no program)"; return; }
+  timeout 10 strace -f -qq -e trace=mmap -o "$scratch/frames-$2" -p "$(ls "/proc/$program/task" | paste -sd,)" \
+    2>/dev/null || true
+  python3 "$here/page_cpu/frames.py" "$scratch/frames-$2" 10
 }
 end_tree() {
   kill "$1" 2>/dev/null || true
@@ -144,6 +157,7 @@ run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane"
 sleep $settle
 grep -q 'Connected to the Helix at' "$scratch/playing.log" || echo "page_cpu_bench: the program did not connect"
 on=$(measure "$root")
+frames_on=$(frames_of "$root" on)
 window=$(window_of "$(pgrep -P "$root" | head -1)")
 [ -n "$window" ] || echo "page_cpu_bench: no window to hide"
 [ -n "$window" ] && xdotool windowunmap "$window"
@@ -158,10 +172,12 @@ if store_prefs "$bars_off"; then
   run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/bars-off.log" 2>&1
   sleep $settle
   off=$(measure "$root")
+  frames_off=$(frames_of "$root" off)
   end_tree "$root"
 else
   echo "page_cpu_bench: the stored preferences were not found; the bars-off run is skipped"
   off=
+  frames_off=
 fi
 
 # No unit anywhere: the namespace has only loopback, so the search finds nothing.
@@ -187,4 +203,6 @@ goals() {
 }
 goals "playing, bars on" "$on"
 [ -n "$off" ] && goals "playing, bars off" "$off"
+echo "frames reaching the program's window, playing, bars on: $frames_on"
+[ -n "$off" ] && echo "frames reaching the program's window, playing, bars off: $frames_off"
 awk -v h="$hidden" 'BEGIN { split(h, x, " "); printf "hidden: whole tree %.3f s per minute (goal <= 0.2 s)\n", x[1] }'

@@ -4,48 +4,44 @@
 // so these motions share one frame at a rate that looks as steady as the
 // display's, instead of each asking for every frame. Nothing beats behind a
 // hidden window.
+//
+// The beat is a plain timer, not an animation frame: every change made in one
+// task lands in one rendering update all the same, while asking for animation
+// frames keeps WebKit's display link ticking at the display's rate between
+// beats, which on a window drawn in software costs about as much again as the
+// frames themselves.
 export const BEAT_MS = 1000 / 20
-const FRAME_MS = 1000 / 60
 
 export type BeatHook = (now: number) => void
 
 const hooks = new Set<BeatHook>()
 let wait: ReturnType<typeof setTimeout> | undefined
-let frame = 0
 let listening = false
+// When the next beat is due, so that a late timer does not slow the beat down.
+let due = 0
 
 const hidden = () => typeof document !== 'undefined' && document.visibilityState === 'hidden'
 
-let last = 0
-
 function schedule(): void {
-  if (wait !== undefined || frame || !hooks.size || hidden()) return
-  // The wait ends a frame early, so each beat lands on a frame of the display.
-  const due = last ? last + BEAT_MS - FRAME_MS - performance.now() : 0
-  wait = setTimeout(() => {
-    wait = undefined
-    frame = requestAnimationFrame(run)
-  }, Math.max(0, due))
+  if (wait !== undefined || !hooks.size || hidden()) return
+  const now = performance.now()
+  // A beat that fell far behind (a busy page) starts again from now rather than catching up.
+  if (!due || due < now - BEAT_MS) due = now
+  wait = setTimeout(run, Math.max(0, due - now))
 }
 
-function run(now: number): void {
-  frame = 0
-  // A frame that comes too early (the wait ran late, or the display is fast) is let by.
-  if (last && now - last < BEAT_MS - FRAME_MS / 2) {
-    frame = requestAnimationFrame(run)
-    return
-  }
-  last = now
+function run(): void {
+  wait = undefined
+  const now = performance.now()
+  due += BEAT_MS
   schedule()
   for (const hook of [...hooks]) hook(now)
 }
 
 function stop(): void {
   clearTimeout(wait)
-  cancelAnimationFrame(frame)
   wait = undefined
-  frame = 0
-  last = 0
+  due = 0
 }
 
 function onVisibility(): void {

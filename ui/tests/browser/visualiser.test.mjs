@@ -54,24 +54,14 @@ function microphoneSpy(page) {
 const liveTracks = (page) =>
   page.evaluate(() => window.__streams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length)
 
-// Each bar's height as a share of the strip: the ink down the middle of the bar in the canvas.
+// Each bar's height as a share of the strip: its vertical scale.
 const barScales = (page) =>
-  page.evaluate(() => {
-    const canvas = document.querySelector('[data-testid="music-visualiser"] canvas')
-    const { width, height } = canvas
-    // Read through a copy, so the page's own canvas is never read back.
-    const copy = Object.assign(document.createElement('canvas'), { width, height }).getContext('2d', { willReadFrequently: true })
-    copy.drawImage(canvas, 0, 0)
-    const pixels = copy.getImageData(0, 0, width, height).data
-    const scale = width / canvas.clientWidth
-    const gap = (canvas.clientWidth - 4 - 3) / 39
-    return Array.from({ length: 40 }, (_, i) => {
-      const x = Math.floor((2 + i * gap + 1.5) * scale)
-      let ink = 0
-      for (let y = 0; y < height; y++) ink += pixels[(y * width + x) * 4 + 3] / 255
-      return Math.round((ink / height) * 1000) / 1000
-    })
-  })
+  page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="music-visualiser"] .bar')].map((bar) => {
+      const m = /scaleY\(([\d.]+)\)/.exec(bar.style.transform)
+      return m ? Number(m[1]) : null
+    }),
+  )
 
 const styleOf = (page) => page.evaluate(() => document.querySelector('[role="dialog"]')?.dataset.style ?? null)
 const storedStage = async (ui) => JSON.parse(await ui.prefs()).stage

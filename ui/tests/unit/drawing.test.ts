@@ -76,16 +76,20 @@ describe('the drawing beat', () => {
     }
   }
 
-  it('beats about 20 times a second, every watcher in the one frame, and stops when the last goes', async () => {
+  // Animation frames would keep the display link ticking at 60 Hz between beats.
+  it('beats about 20 times a second on a timer alone, every watcher in the one task, and stops when the last goes', async () => {
     const { onBeat } = await import('../../src/lib/beat')
     const a: number[] = []
     const b: number[] = []
+    let asked = 0
+    vi.stubGlobal('requestAnimationFrame', () => ++asked)
     const offA = onBeat((t) => a.push(t))
     const offB = onBeat((t) => b.push(t))
     display(1000)
-    expect(a.length).toBeGreaterThanOrEqual(18)
+    expect(a.length).toBeGreaterThanOrEqual(19)
     expect(a.length).toBeLessThanOrEqual(21)
     expect(b).toEqual(a)
+    expect(asked).toBe(0)
     offA()
     offB()
     display(500)
