@@ -101,18 +101,8 @@ window_of() {
 settle=8
 
 # The bare window shows the page connected to the same playing unit: the
-# snapshot the program publishes, taken from the program itself below.
-snapshot_of() {
-  node -e "
-    const s = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'))
-    process.stdout.write(JSON.stringify({ phase: 'connected', device: { host: '127.0.0.1', port: $unit_port },
-      status: { family: 'helix', version: null, zone: 'Living Room', zones: ['Living Room'], ssid: null, ip: null,
-        update: null, sdMounted: false, cdReady: true, playing: true, volume: 30, source: 'CD', artist: s.Artist,
-        album: null, track: s.Track, artPath: null, artWeb: null, qfdMs: null, snippetSeconds: null, snippetRate: null,
-        radio: true, station: null, breadcrumbs: null, favourites: [], shuffle: null, position: null, length: null,
-        remaining: null, seekable: false, raw: s },
-      candidates: [], scan: null, hint: null, retryAt: null }))" "$scratch/playing.json"
-}
+# snapshot the program publishes for that unit's status.
+snapshot_of() { node "$here/kit/snapshot.mjs" "$scratch/playing.json" "$unit_port"; }
 # The program turns compositing off where GL renders in software (as under
 # Xvfb), so the bare window draws the same way unless told there is a GPU.
 compositing=
