@@ -62,6 +62,9 @@ struct Bell::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // The wait `id` out of the list, if it is still under way; the others are
+  // left as they are. On `executor` only.
+  std::list<Waiter> take(std::uint64_t id);
   // Ends the wait `id`, if it is still under way. On `executor` only.
   void finish(std::uint64_t id, bool rung);
 
@@ -113,12 +116,16 @@ Bell::State::State(const asio::any_io_executor& ex)
 
 Bell::State::~State() { service.remove(this); }
 
+std::list<Waiter> Bell::State::take(std::uint64_t id) {
+  std::list<Waiter> taken;
+  if (const auto it = std::ranges::find(waiters, id, &Waiter::id); it != waiters.end())
+    taken.splice(taken.end(), waiters, it);
+  return taken;
+}
+
 void Bell::State::finish(std::uint64_t id, bool rung) {
-  const auto it = std::ranges::find(waiters, id, &Waiter::id);
-  if (it == waiters.end()) return;
-  std::list<Waiter> ended;
-  ended.splice(ended.end(), waiters, it);
-  complete(ended.front(), rung);
+  std::list<Waiter> ended = take(id);
+  if (!ended.empty()) complete(ended.front(), rung);
 }
 
 Bell::Bell(const asio::any_io_executor& executor) : state_(std::make_shared<State>(executor)) {}
@@ -131,11 +138,8 @@ std::uint64_t Bell::listen(Listener& listener, std::shared_ptr<void> keep) {
 }
 
 void Bell::forget(std::uint64_t id) {
-  const auto it = std::ranges::find(state_->waiters, id, &Waiter::id);
-  if (it == state_->waiters.end()) return;
-  // Moved out first: dropping what it keeps may end the listener's owner.
-  std::list<Waiter> forgotten;
-  forgotten.splice(forgotten.end(), state_->waiters, it);
+  // Dropped once out of the list: what it keeps may end the listener's owner.
+  state_->take(id);
 }
 
 void Bell::ring() {
@@ -180,11 +184,9 @@ void Notifier::notify() {
   bell_.ring();
 }
 
-asio::awaitable<void> Notifier::ready() {
-  // The flag is set before the ring is carried out on this executor, so a
-  // wake-up after the check still rings this wait.
-  while (!pending_.load()) {
-    const bool rung = co_await bell_.wait();
+asio::awaitable<void> Inbox::ready() {
+  while (!ready_now()) {
+    const bool rung = co_await bell().wait();
     if (!rung) co_return;
   }
 }
@@ -211,12 +213,6 @@ bool ControlQueue::ready_now() const {
   return closed_ || !queue_.empty();
 }
 
-asio::awaitable<void> ControlQueue::ready() {
-  while (!ready_now()) {
-    const bool rung = co_await bell_.wait();
-    if (!rung) co_return;
-  }
-}
 
 std::optional<Control> ControlQueue::take() {
   std::lock_guard lock(mutex_);

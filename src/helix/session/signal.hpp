@@ -59,20 +59,22 @@ class Inbox {
  public:
   virtual bool ready_now() const = 0;
   virtual Bell& bell() = 0;
+  // Completes once it is ready, or when the waiting task is cancelled; takes
+  // nothing. Whatever makes it ready must do so before ringing its bell on
+  // the bell's executor, so a change after the check still rings this wait.
+  boost::asio::awaitable<void> ready();
 
  protected:
   ~Inbox() = default;
 };
 
-// At most one pending wake-up.
+// At most one pending wake-up; ready() completes once one is pending, and
+// leaves it pending.
 class Notifier final : public Inbox {
  public:
   explicit Notifier(const boost::asio::any_io_executor& executor) : bell_(executor) {}
   void notify();
   bool pending() const { return pending_.load(); }
-  // Completes once a wake-up is pending, or when the waiting task is
-  // cancelled; leaves it pending.
-  boost::asio::awaitable<void> ready();
   // Clears the pending wake-up; whether there was one.
   bool take() { return pending_.exchange(false); }
 
@@ -84,7 +86,8 @@ class Notifier final : public Inbox {
   Bell bell_;
 };
 
-// An unbounded queue of control messages; sending never blocks.
+// An unbounded queue of control messages; sending never blocks. ready()
+// completes once a message waits or the queue is closed.
 class ControlQueue final : public Inbox {
  public:
   explicit ControlQueue(const boost::asio::any_io_executor& executor) : bell_(executor) {}
@@ -92,9 +95,6 @@ class ControlQueue final : public Inbox {
   void send(Control message);
   // No sender is left: the receiver sees what was sent, then the end.
   void close();
-  // Completes once a message waits or the queue is closed, or when the
-  // waiting task is cancelled.
-  boost::asio::awaitable<void> ready();
   // The oldest message; none once the queue is closed and empty (or, before
   // that, when nothing waits).
   std::optional<Control> take();
