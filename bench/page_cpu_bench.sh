@@ -33,21 +33,13 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev
 export ASAN_OPTIONS=detect_leaks=0
 
 gcc -O2 -o "$scratch/bare_player" "$here/page_cpu/bare_player.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-python3 -m http.server 0 --bind 127.0.0.1 --directory "$build/shell/ui-dist" >"$scratch/http.log" 2>&1 &
-pids+=($!)
+. "$here/kit/window_bench.sh"
 # A fake unit that plays: its own status with Playing set, served from a file.
-"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
-first=$!
-for _ in $(seq 100); do
-  grep -q 'Serving HTTP' "$scratch/http.log" && grep -q '^listening' "$scratch/unit.log" && break
-  sleep 0.05
-done
-http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
-unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+start_page_and_unit
 node -e "fetch('http://127.0.0.1:$unit_port/getStatus').then((r) => r.json()).then((s) =>
   process.stdout.write(JSON.stringify({ ...s, Playing: 1, Track: 'Blue in Green', Artist: 'Miles Davis' })))" \
   >"$scratch/playing.json"
-kill "$first"; wait "$first" 2>/dev/null || true
+kill "$unit_pid"; wait "$unit_pid" 2>/dev/null || true
 "$build/fake_unit" "$unit_port" "$scratch/playing.json" >"$scratch/unit.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q '^listening' "$scratch/unit.log" && break; sleep 0.05; done
@@ -85,12 +77,6 @@ end_tree() {
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
-fresh_home() {
-  local home="$scratch/home-$1"
-  mkdir -p "$home"
-  echo "HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
-XDG_CONFIG_HOME=$home/config"
-}
 window_of() {
   for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1 || true)
@@ -108,7 +94,7 @@ snapshot_of() { node "$here/kit/snapshot.mjs" "$scratch/playing.json" "$unit_por
 compositing=
 [ "${DORVANE_BENCH_GPU:-}" = 1 ] || compositing=NO_COMPOSITING=1
 bare_run() {
-  run_tree env $(fresh_home "$1") $compositing PREFS="${2:-}" "$scratch/bare_player" \
+  run_tree env $(fresh_home "home-$1") $compositing PREFS="${2:-}" "$scratch/bare_player" \
     "http://127.0.0.1:$http_port/index.html" "$(snapshot_of)" $((settle + seconds + 5)) >>"$scratch/bare.log" 2>&1
   sleep $settle
   measure "$root"
@@ -137,7 +123,7 @@ db.execute("INSERT INTO ItemTable (key, value) VALUES ('helix-prefs', ?)", (json
 db.commit()
 PY
 }
-program_home=$(fresh_home playing)
+program_home=$(fresh_home home-playing)
 run_tree env $program_home HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/first.log" 2>&1
 sleep $settle
 end_tree "$root"
@@ -171,7 +157,7 @@ else
 fi
 
 # No unit anywhere: the namespace has only loopback, so the search finds nothing.
-run_tree env $(fresh_home searching) "$build/dorvane" >"$scratch/searching.log" 2>&1
+run_tree env $(fresh_home home-searching) "$build/dorvane" >"$scratch/searching.log" 2>&1
 sleep $settle
 searching=$(measure "$root")
 end_tree "$root"

@@ -33,17 +33,8 @@ now_ms() { date +%s%3N; }
 
 gcc -O2 -o "$scratch/bare" "$here/startup/bare_window.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
 gcc -O2 -o "$scratch/bare_player" "$here/page_cpu/bare_player.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-dist="$build/shell/ui-dist"
-python3 -m http.server 0 --bind 127.0.0.1 --directory "$dist" >"$scratch/http.log" 2>&1 &
-pids+=($!)
-"$build/fake_unit" 0 >"$scratch/unit.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  grep -q 'Serving HTTP' "$scratch/http.log" && grep -q '^listening' "$scratch/unit.log" && break
-  sleep 0.05
-done
-http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -1)
-unit_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/unit.log")
+. "$here/kit/window_bench.sh"
+start_page_and_unit
 # The state the program's page holds once connected to that unit, for a bare
 # window that shows the page as the program does.
 node -e "fetch('http://127.0.0.1:$unit_port/getStatus').then((r) => r.text()).then((t) => process.stdout.write(t))" \
@@ -131,12 +122,6 @@ tree_prog=() tree_bare=() tree_flat=() tree_chromium=() pair_diff=() show_diff=(
 priv_prog=() priv_bare=() priv_flat=() priv_chromium=()
 # Each process tree starts from a home of its own, so that none finds the
 # caches (Mesa's shaders, WebKit's and Chromium's own) another one warmed.
-fresh_home() {
-  local home="$scratch/$1"
-  mkdir -p "$home"
-  echo "HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state XDG_CACHE_HOME=$home/cache \
-XDG_CONFIG_HOME=$home/config"
-}
 for i in $(seq $tree_runs); do
   env $(fresh_home "prog$i") HELIX_ADDRESS="127.0.0.1:$unit_port" "$build/dorvane" >"$scratch/tree$i.log" 2>&1 &
   pid=$!
