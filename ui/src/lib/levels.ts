@@ -41,3 +41,26 @@ export function baseHue(tint: string | null | undefined): number {
   const m = /^hsl\((\d+)/.exec(tint ?? '')
   return m ? Number(m[1]) : 36
 }
+
+// The bars under the cover as one outline: 40 bars of `barWidth` spread over
+// `width` (the first at the left edge, the last at the right), each centred
+// on the strip's middle line and as tall as its level of `height`, with fully
+// rounded ends. Drawn as the clip of a single accent strip, so that a beat
+// changes one paint-only property and repaints the strip alone.
+export function barsOutline(levels: ArrayLike<number>, width: number, height: number, barWidth = 3): string {
+  const count = levels.length
+  const step = count > 1 ? (width - barWidth) / (count - 1) : 0
+  const r = barWidth / 2
+  let d = ''
+  for (let i = 0; i < count; i++) {
+    const tall = Math.min(height, Math.max(0, (levels[i] ?? 0) * height))
+    // Ends as round as the bar is wide, flatter when the bar is shorter than that.
+    const end = Math.min(r, tall / 2)
+    const x = round(i * step)
+    const top = round((height - tall) / 2)
+    d += `M${x} ${round(top + end)}a${r} ${round(end)} 0 0 1 ${barWidth} 0v${round(tall - 2 * end)}a${r} ${round(end)} 0 0 1 ${-barWidth} 0z`
+  }
+  return d
+}
+
+const round = (v: number) => Math.round(v * 100) / 100

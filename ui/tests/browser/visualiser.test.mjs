@@ -54,14 +54,17 @@ function microphoneSpy(page) {
 const liveTracks = (page) =>
   page.evaluate(() => window.__streams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length)
 
-// Each bar's height as a share of the strip: its vertical scale.
+// Each bar's height as a share of the strip, read from the strip's clip (one
+// outline per bar: x y, an end's arc, the straight part, the other end):
+// an end's height twice over plus the straight part between the ends.
 const barScales = (page) =>
-  page.evaluate(() =>
-    [...document.querySelectorAll('[data-testid="music-visualiser"] .bar')].map((bar) => {
-      const m = /scaleY\(([\d.]+)\)/.exec(bar.style.transform)
-      return m ? Number(m[1]) : null
-    }),
-  )
+  page.evaluate(() => {
+    const clip = document.querySelector('[data-testid="music-visualiser"] [data-testid="bars"]')?.style.clipPath ?? ''
+    return [...clip.matchAll(/M([^M]*)/gi)].map((bar) => {
+      const n = bar[1].match(/-?[\d.]+/g).map(Number)
+      return (2 * n[3] + n[9]) / 36
+    })
+  })
 
 const styleOf = (page) => page.evaluate(() => document.querySelector('[role="dialog"]')?.dataset.style ?? null)
 const storedStage = async (ui) => JSON.parse(await ui.prefs()).stage

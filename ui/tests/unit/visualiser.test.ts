@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { BARS, baseHue, FLOOR, IDLE_GAIN, microphoneLevel, stepLevels, syntheticLevel } from '../../src/lib/levels'
+import { BARS, barsOutline, baseHue, FLOOR, IDLE_GAIN, microphoneLevel, stepLevels, syntheticLevel } from '../../src/lib/levels'
 import { STYLES, styleIndex, type Frame } from '../../src/components/visualiser/styles'
 
 // A 2D context that records every call and checks that no number it is given
@@ -30,6 +30,25 @@ function recordingContext() {
   })
   return { context: context as unknown as CanvasRenderingContext2D, bad, calls: () => calls, state }
 }
+
+describe('the bars outline', () => {
+  it('spreads the bars edge to edge and makes each as tall as its level, ends rounded', () => {
+    // Widths 316 (a 320 px column less its padding) and 3 bars: steps of 156.5 px.
+    expect(barsOutline([0.5, 1.4, 0.06], 316, 36)).toBe(
+      'M0 10.5a1.5 1.5 0 0 1 3 0v15a1.5 1.5 0 0 1 -3 0z' +
+        // Levels above 1 stand as tall as the strip.
+        'M156.5 1.5a1.5 1.5 0 0 1 3 0v33a1.5 1.5 0 0 1 -3 0z' +
+        // A bar shorter than it is wide has flatter ends and no straight part.
+        'M313 18a1.5 1.08 0 0 1 3 0v0a1.5 1.08 0 0 1 -3 0z',
+    )
+  })
+
+  it('draws every bar of the shared levels', () => {
+    const outline = barsOutline(new Float32Array(BARS).fill(FLOOR), 316, 36)
+    expect(outline.match(/M/g)).toHaveLength(BARS)
+    expect(outline).not.toMatch(/NaN|Infinity/)
+  })
+})
 
 describe('the levels', () => {
   it('settle at the idle share of the synthetic rhythm, never below the floor', () => {
