@@ -6,9 +6,11 @@
 # program's own process); hidden (the window closed to the tray; goal at most
 # 0.2 s); searching with no unit to find. Beside them a bare WebKitGTK window
 # showing the same page in the same state, drawn the way the program draws
-# (without compositing where GL renders in software, as under Xvfb). Each tree
-# runs under a parent that takes in its orphans, so every process of it is
-# counted once over the same span, also those that end inside it. Runs inside
+# (without compositing where GL renders in software, as under Xvfb), and, for
+# scale, a bare window whose page changes one small box 20 times a second: the
+# least that a motion on the page's 20-a-second beat can cost in this window.
+# Each tree runs under a parent that takes in its orphans, so every process of
+# it is counted once over the same span, also those that end inside it. Runs inside
 # a namespace with only loopback, under Xvfb, against a fake unit on loopback.
 # After each playing span, strace (where installed) counts for 10 s the frames
 # that reach the program's window and their bitmaps' size, apart from the
@@ -106,6 +108,21 @@ bars_on='{"idleVisualiser":false}'
 bars_off='{"idleVisualiser":false,"visualiser":false}'
 bare_on=$(bare_run bare-on "$bars_on")
 bare_off=$(bare_run bare-off "$bars_off")
+# The least that any motion on the page's beat costs here: a bare window whose
+# page only recolours one small box 20 times a second (a paint-only change,
+# no layout), each change one frame.
+cat >"$scratch/floor.html" <<'HTML'
+<!doctype html><html><body style="margin:0;background:#111">
+<div id="box" style="position:absolute;left:100px;top:100px;width:3px;height:36px"></div>
+<script>let k = 0; const box = document.getElementById('box')
+setInterval(() => { box.style.background = `hsl(${(k += 18) % 360} 80% 50%)` }, 50)</script>
+</body></html>
+HTML
+run_tree env $(fresh_home home-floor) $compositing "$scratch/bare_player" "file://$scratch/floor.html" '{}' \
+  $((settle + seconds + 5)) >>"$scratch/bare.log" 2>&1
+sleep $settle
+floor=$(measure "$root")
+end_tree "$root"
 
 # The program's preferences as Settings leaves them: the stored ones, which the
 # page reads from WebKit's local storage when it starts. A first start makes
@@ -168,6 +185,7 @@ printf '  %-52s %10s %12s\n' "" "whole tree" "own process"
 row() { printf '  %-52s %8s s %10s s\n' "$1" "${2% *}" "${2#* }"; }
 row "bare WebKitGTK window, same page, bars on" "$bare_on"
 row "bare WebKitGTK window, same page, bars off" "$bare_off"
+row "bare WebKitGTK window, one small box, 20 changes/s" "$floor"
 row "dorvane, connected, playing, bars on" "$on"
 [ -n "$off" ] && row "dorvane, connected, playing, bars off" "$off"
 row "dorvane, window hidden" "$hidden"
