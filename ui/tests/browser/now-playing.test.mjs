@@ -243,7 +243,7 @@ describe('now playing in the page', () => {
       const ui = await page.openPage({ snapshot: connected(status), replies: quiet, viewport: { width, height: 740 }, reducedMotion: 'no-preference' })
       const column = ui.page.getByRole('region', { name: 'Now playing' })
       await column.waitFor()
-      // The arc turns; held at an eighth of a turn, where a turning square reaches furthest.
+      // The arc turns; its first piece held at an eighth of a turn, where a turning box reaches furthest.
       await until(ui.page, () => document.querySelector('[data-testid="drawn-disc"] .arc')?.style.transform.startsWith('rotate('), undefined, {
         what: 'the disc turning',
       })
