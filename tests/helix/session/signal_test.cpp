@@ -212,6 +212,24 @@ TEST(FirstOf, TheWinnersFailureComesThrough) {
 using helix::session::Contender;
 using helix::session::WaitOrder;
 
+// How a race of a sleep, the wake-up and the control queue ended.
+struct Raced {
+  std::optional<std::size_t> winner;
+  bool threw = false;
+};
+
+// That race, with its waits in the order the seed gives.
+asio::awaitable<void> race(Context& c, Notifier& wake, ControlQueue& q, std::chrono::steady_clock::duration sleep,
+                           std::uint32_t seed, Raced& out) {
+  WaitOrder random(seed);
+  Contender waits[] = {c.time.sleep_for(sleep), &wake, &q};
+  try {
+    out.winner = co_await first_of(waits, random);
+  } catch (...) {
+    out.threw = true;
+  }
+}
+
 TEST(FirstOfInboxes, TheWinnerEndsTheRestAndTakesNothing) {
   // Each case: what happens once the race is on; the winner expected; the
   // virtual time it ends at.
@@ -240,25 +258,18 @@ TEST(FirstOfInboxes, TheWinnerEndsTheRestAndTakesNothing) {
       Context c;
       Notifier wake(c.io.get_executor());
       ControlQueue q(c.io.get_executor());
-      std::optional<std::size_t> winner;
+      Raced raced;
       std::chrono::steady_clock::duration at{};
-      bool threw = false;
       const auto task = [&]() -> asio::awaitable<void> {
-        WaitOrder random(seed);
-        Contender waits[] = {c.time.sleep_for(10ms), &wake, &q};
-        try {
-          winner = co_await first_of(waits, random);
-        } catch (...) {
-          threw = true;
-        }
+        co_await race(c, wake, q, 10ms, seed, raced);
         at = c.time.elapsed();
       };
       c.spawn(task());
       c.time.settle();
       k.then(c, wake, q);
       c.time.advance(1s);
-      EXPECT_FALSE(threw) << k.name << " " << seed;
-      EXPECT_EQ(winner, k.winner) << k.name << " " << seed;
+      EXPECT_FALSE(raced.threw) << k.name << " " << seed;
+      EXPECT_EQ(raced.winner, k.winner) << k.name << " " << seed;
       EXPECT_EQ(at, k.at) << k.name << " " << seed;
       EXPECT_EQ(c.time.sleepers(), 0u) << k.name << " " << seed;  // the sleep went with the race
       // Nothing was taken, and no watch is left: the context runs out of
@@ -304,26 +315,16 @@ TEST(FirstOfInboxes, ACancelledCallerEndsWithoutAThrowEvenWhenARingCrossesIt) {
       Context c;
       Notifier wake(c.io.get_executor());
       ControlQueue q(c.io.get_executor());
-      std::optional<std::size_t> winner;
-      bool threw = false;
-      const auto task = [&]() -> asio::awaitable<void> {
-        WaitOrder random(seed);
-        Contender waits[] = {c.time.sleep_for(1h), &wake, &q};
-        try {
-          winner = co_await first_of(waits, random);
-        } catch (...) {
-          threw = true;
-        }
-      };
+      Raced raced;
       asio::cancellation_signal cancel;
-      asio::co_spawn(c.io, task(), asio::bind_cancellation_slot(cancel.slot(), asio::detached));
+      asio::co_spawn(c.io, race(c, wake, q, 1h, seed, raced), asio::bind_cancellation_slot(cancel.slot(), asio::detached));
       c.time.settle();
       if (ring) q.send(Control::rescan());
       cancel.emit(asio::cancellation_type::terminal);
       c.time.settle();
-      EXPECT_FALSE(threw) << ring << " " << seed;
-      ASSERT_TRUE(winner.has_value()) << ring << " " << seed;
-      EXPECT_NE(*winner, 0u) << ring << " " << seed;  // an inbox, never the sleep
+      EXPECT_FALSE(raced.threw) << ring << " " << seed;
+      ASSERT_TRUE(raced.winner.has_value()) << ring << " " << seed;
+      EXPECT_NE(*raced.winner, 0u) << ring << " " << seed;  // an inbox, never the sleep
       EXPECT_EQ(c.time.sleepers(), 0u) << ring << " " << seed;
       EXPECT_EQ(q.size(), ring ? 1u : 0u) << ring << " " << seed;
     }
