@@ -59,7 +59,9 @@ cat >"$scratch/bseries.json" <<'JSON'
  "cdloaded":true,"random":false,"background":"idle","cdstatus":"Ready","sonos":[],"sonosActive":[]}
 JSON
 start_unit "$scratch/bseries.out" 0 "$scratch/bseries.json" --b-series b2cgi.fcgi
-rm -f "$data/window-state.json" "$data/device.json"
+# A first start as well: the page's stored preferences go too, or the B-series
+# unit's light pictures would show the dark appearance the Helix's run left.
+rm -rf "$data/window-state.json" "$data/device.json" "$data/webview"
 start_driver 4454 HELIX_ADDRESS="$UNIT_ADDRESS"
 node "$source/tests/shell/window_frame.mjs" 4454 "$build/dorvane" shots "$scratch/window-frame-bseries" || fail "the B-series unit's pictures"
 
