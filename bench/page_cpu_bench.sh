@@ -7,8 +7,8 @@
 # 0.2 s); searching with no unit to find. Beside them a bare WebKitGTK window
 # showing the same page in the same state, drawn the way the program draws
 # (without compositing where GL renders in software, as under Xvfb), and, for
-# scale, a bare window whose page changes one small box 20 times a second: the
-# least that a motion on the page's 20-a-second beat can cost in this window.
+# scale, a bare window whose page changes one small box as often as the page's
+# drawing beat comes: the least that any motion on that beat can cost here.
 # Each tree runs under a parent that takes in its orphans, so every process of
 # it is counted once over the same span, also those that end inside it. Runs inside
 # a namespace with only loopback, under Xvfb, against a fake unit on loopback.
@@ -109,13 +109,15 @@ bars_off='{"idleVisualiser":false,"visualiser":false}'
 bare_on=$(bare_run bare-on "$bars_on")
 bare_off=$(bare_run bare-off "$bars_off")
 # The least that any motion on the page's beat costs here: a bare window whose
-# page only recolours one small box 20 times a second (a paint-only change,
-# no layout), each change one frame.
-cat >"$scratch/floor.html" <<'HTML'
+# page only recolours one small box as often as the page beats (a paint-only
+# change, no layout), each change one frame.
+beats=$(sed -n 's|^export const BEAT_MS = 1000 / \([0-9.]*\)$|\1|p' "$here/../ui/src/lib/beat.ts")
+[ -n "$beats" ] || { echo "page_cpu_bench: the page's beat was not found in ui/src/lib/beat.ts" >&2; exit 1; }
+cat >"$scratch/floor.html" <<HTML
 <!doctype html><html><body style="margin:0;background:#111">
 <div id="box" style="position:absolute;left:100px;top:100px;width:3px;height:36px"></div>
 <script>let k = 0; const box = document.getElementById('box')
-setInterval(() => { box.style.background = `hsl(${(k += 18) % 360} 80% 50%)` }, 50)</script>
+setInterval(() => { box.style.background = \`hsl(\${(k += 18) % 360} 80% 50%)\` }, 1000 / $beats)</script>
 </body></html>
 HTML
 run_tree env $(fresh_home home-floor) $compositing "$scratch/bare_player" "file://$scratch/floor.html" '{}' \
@@ -185,7 +187,7 @@ printf '  %-52s %10s %12s\n' "" "whole tree" "own process"
 row() { printf '  %-52s %8s s %10s s\n' "$1" "${2% *}" "${2#* }"; }
 row "bare WebKitGTK window, same page, bars on" "$bare_on"
 row "bare WebKitGTK window, same page, bars off" "$bare_off"
-row "bare WebKitGTK window, one small box, 20 changes/s" "$floor"
+row "bare WebKitGTK window, one small box, $beats changes/s" "$floor"
 row "dorvane, connected, playing, bars on" "$on"
 [ -n "$off" ] && row "dorvane, connected, playing, bars off" "$off"
 row "dorvane, window hidden" "$hidden"

@@ -1,16 +1,17 @@
 // One slow drawing beat for the page's small steady motions (the bars under
 // the cover, the turning disc, the playing row's bars). Where the window is
-// drawn in software each frame costs about the same however little changed,
-// so these motions share one frame at a rate that looks as steady as the
-// display's, instead of each asking for every frame. Nothing beats behind a
-// hidden window.
+// drawn in software each frame costs a few milliseconds of two processes
+// however little changed, so these motions share one frame eight times a second
+// instead of each asking for every frame: often enough to read as steady
+// motion, seldom enough that a controller left open all day while it plays
+// costs next to nothing. Nothing beats behind a hidden window.
 //
 // The beat is a plain timer, not an animation frame: every change made in one
 // task lands in one rendering update all the same, while asking for animation
 // frames keeps WebKit's display link ticking at the display's rate between
 // beats, which on a window drawn in software costs about as much again as the
 // frames themselves.
-export const BEAT_MS = 1000 / 20
+export const BEAT_MS = 1000 / 8
 
 export type BeatHook = (now: number) => void
 

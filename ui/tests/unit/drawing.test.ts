@@ -77,7 +77,7 @@ describe('the drawing beat', () => {
   }
 
   // Animation frames would keep the display link ticking at 60 Hz between beats.
-  it('beats about 20 times a second on a timer alone, every watcher in the one task, and stops when the last goes', async () => {
+  it('beats about 8 times a second on a timer alone, every watcher in the one task, and stops when the last goes', async () => {
     const { onBeat } = await import('../../src/lib/beat')
     const a: number[] = []
     const b: number[] = []
@@ -86,8 +86,8 @@ describe('the drawing beat', () => {
     const offA = onBeat((t) => a.push(t))
     const offB = onBeat((t) => b.push(t))
     display(1000)
-    expect(a.length).toBeGreaterThanOrEqual(19)
-    expect(a.length).toBeLessThanOrEqual(21)
+    expect(a.length).toBeGreaterThanOrEqual(7)
+    expect(a.length).toBeLessThanOrEqual(9)
     expect(b).toEqual(a)
     expect(asked).toBe(0)
     offA()

@@ -3,7 +3,7 @@
 // window shows. A hidden window keeps no microphone open.
 import { computed, effectScope, onScopeDispose, ref, watch, type Ref } from 'vue'
 import { useDocumentVisibility } from '@vueuse/core'
-import { onBeat } from '../../lib/beat'
+import { BEAT_MS, onBeat } from '../../lib/beat'
 import { BARS, FLOOR, IDLE_GAIN, microphoneLevel, stepLevels, syntheticLevel } from '../../lib/levels'
 import { useHelix } from '../../store/helix'
 
@@ -24,9 +24,10 @@ const watchers = ref(0)
 const everyFrame = ref(0)
 const hooks = new Set<FrameHook>()
 // The steps are tuned to frames of a 60 Hz display: on the beat the loop takes
-// as many steps per update as frames went by, so the bars rise and fall as fast.
+// as many steps per update as frames went by, so the bars rise and fall as
+// fast; after a late beat, at most two beats' worth.
 const FRAME_MS = 1000 / 60
-const MOST_STEPS = 6
+const MOST_STEPS = Math.ceil((2 * BEAT_MS) / FRAME_MS)
 let engine: ReturnType<typeof makeEngine> | null = null
 
 function reasonOf(error: unknown): string {
