@@ -243,12 +243,13 @@ describe('now playing in the page', () => {
       const ui = await page.openPage({ snapshot: connected(status), replies: quiet, viewport: { width, height: 740 }, reducedMotion: 'no-preference' })
       const column = ui.page.getByRole('region', { name: 'Now playing' })
       await column.waitFor()
-      // The arc turns; its first piece held at an eighth of a turn, where a turning box reaches furthest.
-      await until(ui.page, () => document.querySelector('[data-testid="drawn-disc"] .arc')?.style.transform.startsWith('rotate('), undefined, {
-        what: 'the disc turning',
-      })
+      // The arc turns; its first piece of rest shown, held at an eighth of a
+      // turn as when it comes back to rest, where a turned box reaches furthest.
+      await until(ui.page, () => document.querySelectorAll('[data-testid="drawn-disc"] .segment.lit').length > 0, undefined, { what: 'the disc turning' })
       const wide = await ui.page.evaluate(() => {
-        document.querySelector('[data-testid="drawn-disc"] .arc').style.transform = 'rotate(45deg)'
+        const piece = document.querySelector('[data-testid="drawn-disc"] .arc')
+        piece.style.visibility = 'visible'
+        piece.style.transform = 'rotate(45deg)'
         const section = document.querySelector('[aria-label="Now playing"]')
         const boxes = { document: document.documentElement, body: document.body, column: section, scroller: section.parentElement }
         return Object.entries(boxes)

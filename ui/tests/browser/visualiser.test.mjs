@@ -190,27 +190,38 @@ describe('visualiser', () => {
     // The drawn disc turns while playing, and pauses behind a hidden window.
     const disc = await open({ snapshot: connected(helixStatus({ playing: true, cdReady: true, track: 'One' })), beforeLoad: microphoneSpy })
     await disc.page.getByTestId('drawn-disc').waitFor()
-    const angle = () => disc.page.evaluate(() => document.querySelector('[data-testid="drawn-disc"] .arc').style.transform)
-    await until(disc.page, () => document.querySelector('[data-testid="drawn-disc"] .arc').style.transform !== '', undefined, { what: 'the disc turning' })
+    // The lit segments of the turning arc, and whether its pieces of rest show.
+    const arc = () =>
+      disc.page.evaluate(() => ({
+        lit: [...document.querySelectorAll('[data-testid="drawn-disc"] .segment.lit')].map((e) => Number(e.dataset.k)),
+        pieces: [...document.querySelectorAll('[data-testid="drawn-disc"] .arc')].map((e) => getComputedStyle(e).visibility),
+      }))
+    await until(disc.page, () => document.querySelectorAll('[data-testid="drawn-disc"] .segment.lit').length > 0, undefined, {
+      what: 'the disc turning',
+    })
     await disc.page.evaluate(() => window.__setHidden(true))
     await disc.page.waitForTimeout(100)
-    const held = await angle()
+    const held = await arc()
+    // A quarter of the ring in a row, and the pieces hidden while it turns.
+    const start = held.lit.find((k) => !held.lit.includes((k + 79) % 80))
+    assert.deepEqual([...held.lit].sort((a, b) => a - b), Array.from({ length: 20 }, (_, i) => (start + i) % 80).sort((a, b) => a - b))
+    assert.deepEqual(held.pieces, ['hidden', 'hidden', 'hidden'])
     await disc.page.waitForTimeout(400)
-    assert.equal(await angle(), held, 'the disc stands still')
+    assert.deepEqual(await arc(), held, 'the disc stands still')
     await disc.page.evaluate(() => window.__setHidden(false))
     await disc.page.waitForTimeout(300)
-    assert.notEqual(await angle(), held, 'the disc turns again')
+    assert.notDeepEqual((await arc()).lit, held.lit, 'the disc turns again')
     // Stopping brings it back to rest and leaves nothing turning.
     await disc.push(connected(helixStatus({ playing: false, cdReady: true, track: 'One' })))
     await until(
       disc.page,
-      () => {
-        const arc = document.querySelector('[data-testid="drawn-disc"] .arc')
-        return arc.style.transform === '' && arc.getAnimations().length === 0
-      },
+      () =>
+        [...document.querySelectorAll('[data-testid="drawn-disc"] .arc')].every((e) => e.style.transform === '' && e.getAnimations().length === 0) &&
+        !document.querySelector('[data-testid="drawn-disc"] .segment.lit'),
       undefined,
       { what: 'the disc at rest' },
     )
+    assert.deepEqual((await arc()).pieces, ['visible', 'visible', 'visible'])
     await disc.close()
   })
 
