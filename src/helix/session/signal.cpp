@@ -213,7 +213,6 @@ bool ControlQueue::ready_now() const {
   return closed_ || !queue_.empty();
 }
 
-
 std::optional<Control> ControlQueue::take() {
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return std::nullopt;
